@@ -1,0 +1,34 @@
+#include "app/app_window.h"
+
+#include "core/di/service_locator.h"
+#include "core_ui/footer/app_footer_widget.h"
+#include "core_ui/popup/popup_notifications_widget.h"
+#include "navigation/app_router.h"
+#include "pages/splash/splash_screen.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+namespace velmo::app {
+
+AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appWindow"));
+    setWindowTitle(QCoreApplication::applicationName());
+    setMinimumSize(minimumWindowSize);
+    setAutoFillBackground(true);
+
+    auto router = core::getIt().get<navigation::AppRouter>();
+    router->setPageFactory(navigation::Route::splash, [] { return new pages::SplashScreen(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _popups = new core_ui::PopupNotificationsWidget(router->buildNavigator(), this);
+    _footer = new core_ui::AppFooterWidget(this);
+    _footer->setVersion(QCoreApplication::applicationVersion(),
+                        QCoreApplication::instance()->property("buildNumber").toString());
+    layout->addWidget(_popups, 1);
+    layout->addWidget(_footer, 0);
+}
+
+}  // namespace velmo::app

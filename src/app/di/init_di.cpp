@@ -1,0 +1,34 @@
+#include "app/di/init_di.h"
+
+#include "core/async/tasks.h"
+#include "core/di/core_di.h"
+#include "core/di/scope/app_scopes.h"
+#include "data/di/data_di.h"
+#include "navigation/app_router.h"
+#include "navigation/navigation_di.h"
+
+namespace velmo::app {
+
+void pushPreAuthScope() {
+    core::CoreDI::setup();
+    navigation::NavigationDI::setup();
+    data::DataDI::setupPreAuth();
+}
+
+void pushAuthScope() { data::DataDI::setupPostAuth(); }
+
+void initDI() {
+    std::vector<core::AppScope> scopes{
+        {core::AppScopeType::preAuth, pushPreAuthScope, {}},
+        {core::AppScopeType::auth, pushAuthScope,
+         [] {
+             auto router = core::getIt().get<navigation::AppRouter>();
+             core::runDetached(router->goToAuthZone(), "goToAuthZone");
+         }},
+    };
+    auto appScopes = std::make_shared<core::AppScopes>(std::move(scopes));
+    appScopes->initDI();
+    appScopes->pushPreAuth();
+}
+
+}  // namespace velmo::app

@@ -1,0 +1,37 @@
+#include "core/async/tasks.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QTimer>
+
+#include <exception>
+
+namespace velmo::core {
+
+QCoro::Task<void> delay(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+namespace {
+
+QCoro::Task<void> guarded(QCoro::Task<void> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Background task" << what << "failed:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "Background task" << what << "failed";
+    }
+}
+
+}  // namespace
+
+void runDetached(QCoro::Task<void> task, const char* what) {
+    // Dropping the returned task detaches it; the coroutine frees itself when it finishes.
+    [[maybe_unused]] auto detached = guarded(std::move(task), what);
+}
+
+}  // namespace velmo::core

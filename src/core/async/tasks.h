@@ -1,0 +1,25 @@
+// Coroutine conventions: every asynchronous operation is a QCoro::Task. Work that is started and
+// not awaited goes through runDetached, which logs (never rethrows) a failure nobody waits for.
+#pragma once
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace velmo::core {
+
+// Resumes after `duration` of event-loop time.
+QCoro::Task<void> delay(std::chrono::milliseconds duration);
+
+// Lets the task run to completion on its own. `what` names it in the log if it fails.
+void runDetached(QCoro::Task<void> task, const char* what);
+
+// Runs `task` and hands its outcome to the callbacks unless `context` is gone by then, so a
+// widget never receives a late result.
+template <class T, class Context, class OnResult>
+void connectTask(QCoro::Task<T> task, Context* context, OnResult onResult) {
+    QCoro::connect(std::move(task), context, std::move(onResult));
+}
+
+}  // namespace velmo::core

@@ -1,0 +1,92 @@
+#include "core/config/app_config.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString& reason) {
+    throw std::invalid_argument(QString(u"Deployment configuration: "_s + reason).toStdString());
+}
+
+QString text(const QJsonObject& object, const QString& field, bool required) {
+    const auto value = object.value(field);
+    if (value.isUndefined() || value.isNull()) {
+        if (required) {
+            fail(u"missing field \""_s + field + u'"');
+        }
+        return {};
+    }
+    if (!value.isString()) {
+        fail(u"field \""_s + field + u"\" must be a text"_s);
+    }
+    return value.toString();
+}
+
+void checkUrl(const QString& value, const QString& field, bool allowEmpty) {
+    if (value.isEmpty() && allowEmpty) {
+        return;
+    }
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        fail(u"field \""_s + field + u"\" is not an absolute URL"_s);
+    }
+}
+
+}  // namespace
+
+AppConfig AppConfig::fromJson(const QByteArray& json) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        fail(u"not a JSON object"_s);
+    }
+    const auto object = document.object();
+
+    AppConfig config;
+    config.backendBaseUrl = text(object, u"backendBaseUrl"_s, true);
+    config.keycloakBaseUrl = text(object, u"keycloakBaseUrl"_s, true);
+    config.updateFeedBaseUrl = text(object, u"updateFeedBaseUrl"_s, false);
+    config.keycloakClientSecret = text(object, u"keycloakClientSecret"_s, true);
+    config.googleClientId = text(object, u"googleClientId"_s, true);
+    config.googleClientSecret = text(object, u"googleClientSecret"_s, false);
+    config.googleAuthorizationEndpoint = text(object, u"googleAuthorizationEndpoint"_s, true);
+    config.googleTokenEndpoint = text(object, u"googleTokenEndpoint"_s, true);
+
+    checkUrl(config.backendBaseUrl, u"backendBaseUrl"_s, false);
+    checkUrl(config.keycloakBaseUrl, u"keycloakBaseUrl"_s, false);
+    checkUrl(config.updateFeedBaseUrl, u"updateFeedBaseUrl"_s, true);
+    checkUrl(config.googleAuthorizationEndpoint, u"googleAuthorizationEndpoint"_s, false);
+    checkUrl(config.googleTokenEndpoint, u"googleTokenEndpoint"_s, false);
+    if (config.keycloakBaseUrl.endsWith(u'/')) {
+        fail(u"field \"keycloakBaseUrl\" must not end with \"/\""_s);
+    }
+    // The value itself is never echoed: it is a secret.
+    if (config.keycloakClientSecret.size() != 36 ||
+        QUuid::fromString(config.keycloakClientSecret).isNull()) {
+        fail(u"field \"keycloakClientSecret\" must be a hyphenated UUID"_s);
+    }
+    if (config.googleClientId.isEmpty()) {
+        fail(u"field \"googleClientId\" is empty"_s);
+    }
+    return config;
+}
+
+AppConfig AppConfig::fromFlavor() {
+    QFile file(QStringLiteral(":/velmo/deploy/app_config.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(u"the built-in deployment file is missing"_s);
+    }
+    return fromJson(file.readAll());
+}
+
+}  // namespace velmo::core

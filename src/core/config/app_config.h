@@ -1,0 +1,35 @@
+// The deployment configuration: built into the program from one file under deploy/.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmo::core {
+
+class AppConfig final {
+public:
+    // Base address of the backend's RPC server.
+    QString backendBaseUrl;
+    // Base address of the company's Keycloak server, without a trailing "/".
+    QString keycloakBaseUrl;
+    // Folder above the update feed; empty turns automatic updates off.
+    QString updateFeedBaseUrl;
+    // Secret of the confidential Keycloak client (a build setting; never logged or shown).
+    QString keycloakClientSecret;
+    // The company's Google OAuth client for installed applications.
+    QString googleClientId;
+    // Secret Google issues to installed-application clients; empty when the provider needs none.
+    QString googleClientSecret;
+    // Google's authorization and token endpoints (the stand-in's in the default build).
+    QString googleAuthorizationEndpoint;
+    QString googleTokenEndpoint;
+
+    bool operator==(const AppConfig&) const = default;
+
+    // The configuration this program was built with.
+    [[nodiscard]] static AppConfig fromFlavor();
+    // Parses a deployment file; throws std::invalid_argument naming the first bad field.
+    [[nodiscard]] static AppConfig fromJson(const QByteArray& json);
+};
+
+}  // namespace velmo::core

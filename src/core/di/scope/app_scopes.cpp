@@ -1,0 +1,67 @@
+#include "core/di/scope/app_scopes.h"
+
+#include "core/async/tasks.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmo::core {
+
+QString toString(AppScopeType type) {
+    switch (type) {
+    case AppScopeType::preAuth:
+        return QStringLiteral("AppScopeType.preAuth");
+    case AppScopeType::auth:
+        return QStringLiteral("AppScopeType.auth");
+    }
+    return {};
+}
+
+AppScopes::AppScopes(std::vector<AppScope> scopes, ServiceLocator& locator)
+    : _scopes(std::move(scopes)), _locator(locator) {}
+
+void AppScopes::initDI() { _locator.registerSingleton<AppScopes>(shared_from_this()); }
+
+void AppScopes::pushScope(AppScopeType type) {
+    const auto found =
+        std::ranges::find_if(_scopes, [type](const AppScope& scope) { return scope.type == type; });
+    if (found == _scopes.end()) {
+        throw std::runtime_error("Scope not found");
+    }
+    const AppScope scope = *found;
+    _locator.pushNewScope(toString(type), scope.init);
+    auto alive = std::make_shared<bool>(true);
+    _pushed.push_back(alive);
+    if (scope.onReady) {
+        [[maybe_unused]] auto detached = runOnReady(alive, &_locator, scope.onReady);
+    }
+}
+
+QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLocator* locator,
+                                        std::function<void()> onReady) {
+    try {
+        co_await delay(std::chrono::milliseconds{0});  // readiness is never reported inside the push
+        co_await locator->allReady();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "A service of the scope failed to start:" << error.what();
+        co_return;
+    }
+    const auto alive = pushAlive.lock();
+    if (alive && *alive) {
+        onReady();
+    }
+}
+
+QCoro::Task<void> AppScopes::popScope() {
+    if (!_pushed.empty()) {
+        *_pushed.back() = false;
+        _pushed.pop_back();
+    }
+    co_await _locator.popScope();
+}
+
+QCoro::Task<void> AppScopes::whenScopeReady() { return _locator.allReady(); }
+
+}  // namespace velmo::core

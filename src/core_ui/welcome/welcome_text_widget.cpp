@@ -1,0 +1,49 @@
+#include "core_ui/welcome/welcome_text_widget.h"
+
+#include "core/localization/app_localization.h"
+#include "theme/app_icon.h"
+#include "theme/app_theme.h"
+#include "ui_kit/components/text_with_highlight.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmo::core_ui {
+
+namespace {
+
+constexpr QSize logoSize{172, 40};
+
+}  // namespace
+
+WelcomeTextWidget::WelcomeTextWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("welcomeText"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(32);
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logo"));
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(logoSize * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        theme::images::corvaneLogo.paint(painter, QRectF(QPointF(0, 0), QSizeF(logoSize)));
+    }
+    logo->setPixmap(picture);
+    logo->setAccessibleName(QStringLiteral("Corvane"));
+    layout->addWidget(logo, 0, Qt::AlignLeft);
+
+    const auto& colors = theme::colors();
+    auto* text = new ui_kit::TextWithHighlight(
+        core::AppLocalization::translate("signInScreen.welcome"), theme::styles::welcomeTitle,
+        colors.primaryInterface(), std::nullopt, colors.tertiaryInterface(), {}, this);
+    text->setObjectName(QStringLiteral("welcomeTitle"));
+    layout->addWidget(text);
+}
+
+}  // namespace velmo::core_ui

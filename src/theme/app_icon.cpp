@@ -1,0 +1,112 @@
+#include "theme/app_icon.h"
+
+#include <QCache>
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace velmo::theme {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QRectF containedRect(const QSizeF& content, const QRectF& target) {
+    if (content.isEmpty()) {
+        return target;
+    }
+    const QSizeF scaled = content.scaled(target.size(), Qt::KeepAspectRatio);
+    return QRectF(target.x() + (target.width() - scaled.width()) / 2.0,
+                  target.y() + (target.height() - scaled.height()) / 2.0, scaled.width(),
+                  scaled.height());
+}
+
+QSvgRenderer* renderer(const QString& resourcePath) {
+    static QHash<QString, QSvgRenderer*> renderers;  // a few dozen files, kept for the run
+    auto found = renderers.find(resourcePath);
+    if (found == renderers.end()) {
+        auto* created = new QSvgRenderer(resourcePath);
+        created->setAspectRatioMode(Qt::KeepAspectRatio);
+        found = renderers.insert(resourcePath, created);
+    }
+    return found.value();
+}
+
+void render(QPainter& painter, const QString& resourcePath, const QRectF& target,
+            std::optional<QColor> color) {
+    auto* svg = renderer(resourcePath);
+    if (!svg->isValid()) {
+        return;
+    }
+    const QRectF bounds = containedRect(svg->viewBoxF().size(), target);
+    if (!color) {
+        svg->render(&painter, bounds);
+        return;
+    }
+    // Tint on a layer of its own so the source-in fill touches only the icon's pixels.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer((target.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        svg->render(&layerPainter, bounds.translated(-target.topLeft()));
+        layerPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        layerPainter.fillRect(QRectF(QPointF(0, 0), target.size()), *color);
+    }
+    painter.drawImage(target.topLeft(), layer);
+}
+
+}  // namespace
+
+QString AppIcon::resourcePath() const { return u":/velmo/theme/"_s + assetPath(); }
+
+QPixmap AppIcon::pixmap(double size, std::optional<QColor> color, qreal devicePixelRatio) const {
+    static QCache<QString, QPixmap> cache(200);
+    const QString key = assetPath() + u'|' + QString::number(size) + u'|' +
+                     (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
+                     QString::number(devicePixelRatio);
+    if (const auto* cached = cache.object(key)) {
+        return *cached;
+    }
+    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
+    QPixmap result(pixels, pixels);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    {
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        render(painter, resourcePath(), QRectF(0, 0, size, size), color);
+    }
+    cache.insert(key, new QPixmap(result));
+    return result;
+}
+
+void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColor> color) const {
+    render(painter, resourcePath(), target, color);
+}
+
+bool hasFlag(const QString& countryCode) {
+    return countryCode.size() == 2 && countryCode.at(0).isLetter() && countryCode.at(1).isLetter() &&
+           QFile::exists(u":/velmo/theme/flags/"_s + countryCode.toLower() + u".svg"_s);
+}
+
+QPixmap flagPixmap(const QString& countryCode, QSize size, qreal devicePixelRatio) {
+    if (!hasFlag(countryCode)) {
+        return {};
+    }
+    QPixmap result(size * devicePixelRatio);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer svg(u":/velmo/theme/flags/"_s + countryCode.toLower() + u".svg"_s);
+    svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return result;
+}
+
+}  // namespace velmo::theme

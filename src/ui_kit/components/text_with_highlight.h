@@ -1,0 +1,43 @@
+// Running text from an HTML fragment with two kinds of inline mark-up: links (<a>) drawn in the
+// link colour without underline, and the "colored" element drawn in the highlight colour. Line
+// feeds become line breaks.
+#pragma once
+
+#include "theme/text_styles.h"
+
+#include <QColor>
+#include <QLabel>
+
+#include <functional>
+#include <optional>
+
+namespace velmo::ui_kit {
+
+class TextWithHighlight final : public QLabel {
+    Q_OBJECT
+
+public:
+    using LinkTap = std::function<void(std::optional<QString> target)>;
+
+    TextWithHighlight(QString text, theme::TextStyle style, QColor color,
+                      std::optional<QColor> linkColor = {},
+                      std::optional<QColor> highlightColor = {}, LinkTap onLinkTap = {},
+                      QWidget* parent = nullptr);
+
+    void setSource(const QString& text);
+    [[nodiscard]] const QString& source() const { return _source; }
+
+    // The rich text handed to the renderer (exposed for tests).
+    [[nodiscard]] static QString toRichText(const QString& text, const QColor& color,
+                                            std::optional<QColor> linkColor,
+                                            std::optional<QColor> highlightColor);
+
+private:
+    QString _source;
+    QColor _color;
+    std::optional<QColor> _linkColor;
+    std::optional<QColor> _highlightColor;
+    LinkTap _onLinkTap;
+};
+
+}  // namespace velmo::ui_kit

@@ -1,0 +1,64 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTest>
+
+#include <exception>
+#include <optional>
+#include <variant>
+
+namespace velmo::test {
+
+// The outcome of a task: its value, or the failure it ended with.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool finished = false;
+};
+
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+    bool finished = false;
+};
+
+namespace detail {
+template <class T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->finished = true;
+}
+}  // namespace detail
+
+// Runs the event loop until the task finishes or `timeoutMs` passes. Unlike QCoro::waitFor it
+// does not hang when the task throws.
+template <class T>
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000) {
+    auto outcome = std::make_shared<Outcome<T>>();
+    [[maybe_unused]] auto running = detail::capture(std::move(task), outcome);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!outcome->finished && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return *outcome;
+}
+
+// Lets the event loop run `turns` times without waiting for new events.
+void spinEventLoop(int turns = 1);
+
+// The message of a captured failure, or an empty text.
+QString errorMessage(const std::exception_ptr& error);
+
+}  // namespace velmo::test
