@@ -1,6 +1,5 @@
 #include "navigation/app_router.h"
 
-
 #include <stdexcept>
 
 namespace velmo::navigation {

@@ -5,6 +5,8 @@
 
 namespace velmo::navigation {
 
-void NavigationDI::setup() { core::getIt().registerSingleton<AppRouter>(std::make_shared<AppRouter>()); }
+void NavigationDI::setup() {
+    core::getIt().registerSingleton<AppRouter>(std::make_shared<AppRouter>());
+}
 
 }  // namespace velmo::navigation

@@ -10,7 +10,8 @@ namespace {
 // A still picture of the page that is leaving, painted with a falling opacity.
 class FadingSnapshot final : public QWidget {
 public:
-    FadingSnapshot(QPixmap snapshot, QWidget* parent) : QWidget(parent), _snapshot(std::move(snapshot)) {
+    FadingSnapshot(QPixmap snapshot, QWidget* parent)
+        : QWidget(parent), _snapshot(std::move(snapshot)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setOpacity(qreal opacity) {

@@ -62,13 +62,15 @@ void render(QPainter& painter, const QString& resourcePath, const QRectF& target
 
 }  // namespace
 
-QString AppIcon::resourcePath() const { return u":/velmo/theme/"_s + assetPath(); }
+QString AppIcon::resourcePath() const {
+    return u":/velmo/theme/"_s + assetPath();
+}
 
 QPixmap AppIcon::pixmap(double size, std::optional<QColor> color, qreal devicePixelRatio) const {
     static QCache<QString, QPixmap> cache(200);
     const QString key = assetPath() + u'|' + QString::number(size) + u'|' +
-                     (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
-                     QString::number(devicePixelRatio);
+                        (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
+                        QString::number(devicePixelRatio);
     if (const auto* cached = cache.object(key)) {
         return *cached;
     }
@@ -91,7 +93,8 @@ void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColo
 }
 
 bool hasFlag(const QString& countryCode) {
-    return countryCode.size() == 2 && countryCode.at(0).isLetter() && countryCode.at(1).isLetter() &&
+    return countryCode.size() == 2 && countryCode.at(0).isLetter() &&
+           countryCode.at(1).isLetter() &&
            QFile::exists(u":/velmo/theme/flags/"_s + countryCode.toLower() + u".svg"_s);
 }
 

@@ -41,7 +41,9 @@ const ThemeData& darkTheme() {
     return data;
 }
 
-const AppColorsTheme& colors() { return lightTheme().colors(); }
+const AppColorsTheme& colors() {
+    return lightTheme().colors();
+}
 
 void installTheme(QApplication& app) {
     fonts::registerBundledFonts();

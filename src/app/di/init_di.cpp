@@ -15,7 +15,9 @@ void pushPreAuthScope() {
     data::DataDI::setupPreAuth();
 }
 
-void pushAuthScope() { data::DataDI::setupPostAuth(); }
+void pushAuthScope() {
+    data::DataDI::setupPostAuth();
+}
 
 void initDI() {
     std::vector<core::AppScope> scopes{

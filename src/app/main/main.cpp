@@ -9,8 +9,7 @@
 
 namespace {
 
-QCoro::Task<void> start(QApplication& application,
-                        std::unique_ptr<velmo::app::AppWindow>& window) {
+QCoro::Task<void> start(QApplication& application, std::unique_ptr<velmo::app::AppWindow>& window) {
     try {
         window = co_await velmo::app::mainCommon(application);
     } catch (const std::exception& error) {

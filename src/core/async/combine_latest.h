@@ -34,9 +34,8 @@ auto combineLatest(F combiner, const Stream<Ts>&... sources)
             if (!state || state->cancelled) {
                 return;
             }
-            const bool complete =
-                std::apply([](const auto&... values) { return (values.has_value() && ...); },
-                           state->latest);
+            const bool complete = std::apply(
+                [](const auto&... values) { return (values.has_value() && ...); }, state->latest);
             if (complete) {
                 onData(std::apply([&](const auto&... values) { return combiner(*values...); },
                                   state->latest));
@@ -53,16 +52,18 @@ auto combineLatest(F combiner, const Stream<Ts>&... sources)
         };
 
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((shared->subscriptions[I] = std::get<I>(sourceTuple).listen(
-                  [weak, emitIfComplete](const auto& value) {
-                      if (const auto state = weak.lock()) {
-                          std::get<I>(state->latest) = value;
-                          emitIfComplete();
-                      }
-                  },
-                  sourceDone)),
+            ((shared->subscriptions[I] = std::get<I>(sourceTuple)
+                                             .listen(
+                                                 [weak, emitIfComplete](const auto& value) {
+                                                     if (const auto state = weak.lock()) {
+                                                         std::get<I>(state->latest) = value;
+                                                         emitIfComplete();
+                                                     }
+                                                 },
+                                                 sourceDone)),
              ...);
-        }(std::index_sequence_for<Ts...>{});
+        }
+        (std::index_sequence_for<Ts...>{});
 
         return Subscription([shared] {
             shared->cancelled = true;

@@ -207,9 +207,7 @@ public:
         }
     }
 
-    [[nodiscard]] bool hasListener() const {
-        return _state->listener && _state->listener->active;
-    }
+    [[nodiscard]] bool hasListener() const { return _state->listener && _state->listener->active; }
 
     [[nodiscard]] Stream<T> stream() const {
         std::weak_ptr<State> weak = _state;

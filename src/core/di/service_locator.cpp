@@ -8,7 +8,9 @@
 
 namespace velmo::core {
 
-ServiceLocator::ServiceLocator() { _scopes.push_back(Scope{QStringLiteral("base"), {}}); }
+ServiceLocator::ServiceLocator() {
+    _scopes.push_back(Scope{QStringLiteral("base"), {}});
+}
 
 ServiceLocator::~ServiceLocator() = default;
 
@@ -38,21 +40,21 @@ std::shared_ptr<void> ServiceLocator::resolve(std::type_index type, const char* 
         throw LocatorError(std::string("Type ") + name + " is not registered");
     }
     switch (entry->kind) {
-    case Kind::Factory:
-        return entry->construct();
-    case Kind::Lazy:
-        if (!entry->instance) {
-            entry->instance = entry->construct();
-        }
-        return entry->instance;
-    case Kind::Async:
-    case Kind::WithDependencies:
-        if (!entry->ready) {
-            throw LocatorError(std::string("Type ") + name + " is not ready yet");
-        }
-        return entry->instance;
-    case Kind::Singleton:
-        break;
+        case Kind::Factory:
+            return entry->construct();
+        case Kind::Lazy:
+            if (!entry->instance) {
+                entry->instance = entry->construct();
+            }
+            return entry->instance;
+        case Kind::Async:
+        case Kind::WithDependencies:
+            if (!entry->ready) {
+                throw LocatorError(std::string("Type ") + name + " is not ready yet");
+            }
+            return entry->instance;
+        case Kind::Singleton:
+            break;
     }
     return entry->instance;
 }
@@ -160,7 +162,9 @@ QCoro::Task<void> ServiceLocator::popScope() {
     co_return;
 }
 
-QString ServiceLocator::currentScopeName() const { return _scopes.back().name; }
+QString ServiceLocator::currentScopeName() const {
+    return _scopes.back().name;
+}
 
 bool ServiceLocator::allReadySync() const {
     return std::ranges::all_of(_scopes, [](const Scope& scope) {

@@ -140,8 +140,8 @@ private:
 
     template <class T>
     static std::shared_ptr<Entry> makeEntry(Kind kind, Disposer<T> dispose) {
-        auto entry = std::make_shared<Entry>(Entry{std::type_index(typeid(T)), typeid(T).name(),
-                                                   kind, nullptr, {}, {}, {}, nullptr});
+        auto entry = std::make_shared<Entry>(Entry{
+            std::type_index(typeid(T)), typeid(T).name(), kind, nullptr, {}, {}, {}, nullptr});
         if (dispose) {
             entry->dispose = [dispose](void* instance) { dispose(*static_cast<T*>(instance)); };
         }
@@ -151,8 +151,9 @@ private:
     void add(std::shared_ptr<Entry> entry);
     void startAsync(std::shared_ptr<Entry> entry,
                     std::function<QCoro::Task<std::shared_ptr<void>>()> construct);
-    static QCoro::Task<void> runAsync(QPointer<ServiceLocator> self, std::weak_ptr<Entry> weak,
-                                      std::function<QCoro::Task<std::shared_ptr<void>>()> construct);
+    static QCoro::Task<void> runAsync(
+        QPointer<ServiceLocator> self, std::weak_ptr<Entry> weak,
+        std::function<QCoro::Task<std::shared_ptr<void>>()> construct);
     [[nodiscard]] std::shared_ptr<Entry> find(std::type_index type) const;
     std::shared_ptr<void> resolve(std::type_index type, const char* name);
     void scheduleResolve();
@@ -164,6 +165,8 @@ private:
 };
 
 // The program's locator, reachable from everywhere.
-inline ServiceLocator& getIt() { return ServiceLocator::instance(); }
+inline ServiceLocator& getIt() {
+    return ServiceLocator::instance();
+}
 
 }  // namespace velmo::core

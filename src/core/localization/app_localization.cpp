@@ -31,7 +31,9 @@ QList<QLocale> AppLocalization::supportedLocales() {
     return {QLocale(QLocale::English, QLocale::UnitedStates)};
 }
 
-QLocale AppLocalization::fallbackLocale() { return supportedLocales().front(); }
+QLocale AppLocalization::fallbackLocale() {
+    return supportedLocales().front();
+}
 
 QLocale AppLocalization::resolveLocale(const QLocale& systemLocale) {
     for (const auto& locale : supportedLocales()) {
@@ -72,7 +74,7 @@ void AppLocalization::initialize() {
     }
     QJsonObject shipped = builtIn;
     const QString shippedPath = QCoreApplication::applicationDirPath() + u'/' +
-                             QString::fromLatin1(translationFolder) + u'/' + fileName;
+                                QString::fromLatin1(translationFolder) + u'/' + fileName;
     try {
         shipped = readFile(shippedPath);
     } catch (const std::exception& error) {

@@ -11,10 +11,10 @@ namespace velmo::core {
 
 QString toString(AppScopeType type) {
     switch (type) {
-    case AppScopeType::preAuth:
-        return QStringLiteral("AppScopeType.preAuth");
-    case AppScopeType::auth:
-        return QStringLiteral("AppScopeType.auth");
+        case AppScopeType::preAuth:
+            return QStringLiteral("AppScopeType.preAuth");
+        case AppScopeType::auth:
+            return QStringLiteral("AppScopeType.auth");
     }
     return {};
 }
@@ -22,7 +22,9 @@ QString toString(AppScopeType type) {
 AppScopes::AppScopes(std::vector<AppScope> scopes, ServiceLocator& locator)
     : _scopes(std::move(scopes)), _locator(locator) {}
 
-void AppScopes::initDI() { _locator.registerSingleton<AppScopes>(shared_from_this()); }
+void AppScopes::initDI() {
+    _locator.registerSingleton<AppScopes>(shared_from_this());
+}
 
 void AppScopes::pushScope(AppScopeType type) {
     const auto found =
@@ -42,7 +44,8 @@ void AppScopes::pushScope(AppScopeType type) {
 QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLocator* locator,
                                         std::function<void()> onReady) {
     try {
-        co_await delay(std::chrono::milliseconds{0});  // readiness is never reported inside the push
+        co_await delay(
+            std::chrono::milliseconds{0});  // readiness is never reported inside the push
         co_await locator->allReady();
     } catch (const std::exception& error) {
         qWarning().noquote() << "A service of the scope failed to start:" << error.what();
@@ -62,6 +65,8 @@ QCoro::Task<void> AppScopes::popScope() {
     co_await _locator.popScope();
 }
 
-QCoro::Task<void> AppScopes::whenScopeReady() { return _locator.allReady(); }
+QCoro::Task<void> AppScopes::whenScopeReady() {
+    return _locator.allReady();
+}
 
 }  // namespace velmo::core

@@ -1,0 +1,80 @@
+// The state container: one handler per event type, handlers run without waiting for each
+// other, and a closed container emits nothing even when a handler finishes later.
+#include "core/async/tasks.h"
+#include "core/bloc/bloc.h"
+
+#include <QTest>
+
+using namespace velmo::core;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Load {
+    std::chrono::milliseconds takes;
+    int value;
+};
+struct Reset {};
+using CounterEvent = std::variant<Load, Reset>;
+
+struct CounterState {
+    int value = 0;
+    bool loading = false;
+    bool operator==(const CounterState&) const = default;
+};
+
+class CounterBloc final : public Bloc<CounterEvent, CounterState> {
+public:
+    CounterBloc() : Bloc(CounterState{}) {
+        on<Load>([this](const Load& event) -> QCoro::Task<void> {
+            emit({state().value, true});
+            co_await delay(event.takes);
+            emit({event.value, false});
+        });
+        onSync<Reset>([this](const Reset&) { emit({}); });
+    }
+};
+
+}  // namespace
+
+class TestBloc : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eventsReachTheirHandlersAndStatesAreStreamed() {
+        auto bloc = std::make_shared<CounterBloc>();
+        QList<CounterState> states;
+        auto subscription = bloc->stream().listen([&](const CounterState& s) { states << s; });
+        bloc->add(Load{10ms, 5});
+        QTRY_COMPARE(bloc->state(), (CounterState{5, false}));
+        bloc->add(Reset{});
+        QCOMPARE(states, (QList<CounterState>{{0, false}, {0, true}, {5, false}, {0, false}}));
+    }
+
+    void laterEventIsNotHeldUpByARunningHandler() {
+        auto bloc = std::make_shared<CounterBloc>();
+        bloc->add(Load{200ms, 1});
+        bloc->add(Load{5ms, 2});
+        QTRY_COMPARE(bloc->state().value, 2);
+        QTRY_COMPARE(bloc->state().value, 1);  // the slow one finishes last
+    }
+
+    void closedContainerDropsLateStatesAndOutlivesItsOwner() {
+        auto bloc = std::make_shared<CounterBloc>();
+        bool done = false;
+        QList<CounterState> states;
+        auto subscription = bloc->stream().listen([&](const CounterState& s) { states << s; },
+                                                  [&] { done = true; });
+        bloc->add(Load{30ms, 9});
+        std::weak_ptr<CounterBloc> weak = bloc;
+        bloc->close();
+        bloc.reset();
+        QVERIFY(done);
+        QVERIFY(!weak.expired());  // the running handler keeps it alive
+        QTRY_VERIFY(weak.expired());
+        QCOMPARE(states.size(), 2);  // the initial state and "loading", nothing after close
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBloc)
+#include "test_bloc.moc"

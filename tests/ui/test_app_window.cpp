@@ -1,0 +1,65 @@
+// The root window: minimum size, the splash page at start, the footer under the page area and
+// the popup layer over the page area only.
+#include "app/app_window.h"
+#include "app/di/init_di.h"
+#include "core/di/service_locator.h"
+#include "core/localization/app_localization.h"
+#include "core_ui/footer/app_footer_widget.h"
+#include "core_ui/popup/popup_notifications_widget.h"
+#include "navigation/app_router.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class TestAppWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        theme::installTheme(*qApp);
+        core::AppLocalization::initialize();
+        app::initDI();
+    }
+
+    void startsOnTheSplashPageAtTheMinimumSize() {
+        app::AppWindow window;
+        window.resize(app::AppWindow::minimumWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1150, 750));
+        auto router = core::getIt().get<navigation::AppRouter>();
+        QCOMPARE(router->currentRoute(), navigation::Route::splash);
+        QVERIFY(window.findChild<QWidget*>(u"SplashRoute"_s));
+
+        window.resize(800, 500);
+        QCOMPARE(window.size(), QSize(1150, 750));
+    }
+
+    void popupLayerCoversThePageAreaAndNotTheFooter() {
+        app::AppWindow window;
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* popups = window.popupLayer();
+        auto* footer = window.footer();
+        QVERIFY(footer->isVisible());
+        const QRect pageArea = popups->geometry();
+        const QRect footerArea = footer->geometry();
+        QCOMPARE(pageArea.top(), 0);
+        QCOMPARE(pageArea.bottom() + 1, footerArea.top());
+        QCOMPARE(footerArea.bottom() + 1, window.height());
+        QCOMPARE(popups->overlay()->geometry(), popups->rect());
+        QVERIFY(footer->findChild<QWidget*>(u"versionLabel"_s));
+        QVERIFY(footer->findChild<QWidget*>(u"supportItem"_s));
+
+        auto router = core::getIt().get<navigation::AppRouter>();
+        QVERIFY(!router->showPopup(nullptr).isEmpty());  // reaches this window's layer
+    }
+};
+
+QTEST_MAIN(TestAppWindow)
+#include "test_app_window.moc"
