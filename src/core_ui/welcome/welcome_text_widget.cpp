@@ -43,6 +43,7 @@ WelcomeTextWidget::WelcomeTextWidget(QWidget* parent) : QWidget(parent) {
         core::AppLocalization::translate("signInScreen.welcome"), theme::styles::welcomeTitle,
         colors.primaryInterface(), std::nullopt, colors.tertiaryInterface(), {}, this);
     text->setObjectName(QStringLiteral("welcomeTitle"));
+    text->setWordWrap(false);  // the translation sets its own line breaks
     layout->addWidget(text);
 }
 
