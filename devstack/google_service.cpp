@@ -78,21 +78,20 @@ HttpReply GoogleService::handle(const QHttpServerRequest& request) {
 }
 
 HttpReply GoogleService::authorize(const QHttpServerRequest& request) {
-    QUrlQuery query = request.query();
-    if (request.method() == QHttpServerRequest::Method::Post) {
+    // Parameters come in the query; a POST may carry them (or more) as a form as well.
+    QHash<QString, QString> parameters;
+    for (const auto& [key, value] : request.query().queryItems(QUrl::FullyDecoded)) {
+        parameters.insert(key, value);
+    }
+    if (request.method() == QHttpServerRequest::Method::Post && !request.body().isEmpty()) {
         const auto form = parseForm(request);
         if (!form) {
             return HttpReply::html(
                 errorPage(u"400. That’s an error."_s, u"The request is malformed."_s), 400);
         }
-        query = QUrlQuery();
-        for (auto it = form->cbegin(); it != form->cend(); ++it) {
-            query.addQueryItem(it.key(), it.value());
-        }
+        parameters.insert(*form);
     }
-    const auto value = [&](const QString& key) {
-        return query.queryItemValue(key, QUrl::FullyDecoded);
-    };
+    const auto value = [&](const QString& key) { return parameters.value(key); };
     // Errors about the client or the redirect are shown here: redirecting would trust them.
     if (value(u"client_id"_s) != _clientId) {
         return HttpReply::html(

@@ -128,8 +128,9 @@ private:
         }
         const QByteArray requestLine = lines.value(0).trimmed();
         const QList<QByteArray> parts = requestLine.split(' ');
-        const QString path =
-            parts.size() > 1 ? QUrl(QString::fromLatin1(parts.at(1))).path() : QString();
+        const QString path = parts.size() > 1
+                                 ? QUrl(QString::fromLatin1(parts.at(1))).path(QUrl::FullyEncoded)
+                                 : QString();
         logLine(_name % u' ' % QString::fromLatin1(parts.value(0)) % u' ' % path % u" 413"_s);
         const QByteArray body = "Request body too large\n";
         socket->write(
@@ -281,8 +282,9 @@ void LoopbackHttpServer::send(const QHttpServerRequest& request, QTcpSocket* soc
 }
 
 void LoopbackHttpServer::logRequest(const QHttpServerRequest& request, int status) const {
-    logLine(_name % u' ' % methodName(request.method()) % u' ' % request.url().path() % u' ' %
-            QString::number(status));
+    // Encoded, so that a path cannot forge log lines.
+    logLine(_name % u' ' % methodName(request.method()) % u' ' %
+            request.url().path(QUrl::FullyEncoded) % u' ' % QString::number(status));
 }
 
 }  // namespace velmo::devstack

@@ -14,7 +14,7 @@ namespace velmo::test {
 
 namespace {
 
-QJsonObject deployConfig() {
+QJsonObject readDeployConfig() {
     QFile file(QStringLiteral(VELMO_DEPLOY_CONFIG_FILE));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -256,12 +256,30 @@ QJsonObject DevStackProcess::jwtPayload(const QString& token) {
         .object();
 }
 
+int DevStackProcess::runToExit(const QStringList& arguments, QByteArray* output) {
+    QProcess process;
+    process.start(QStringLiteral(VELMO_DEVSTACK_BINARY), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput() + process.readAllStandardError();
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QJsonObject DevStackProcess::deployConfig() {
+    return readDeployConfig();
+}
+
 QString DevStackProcess::keycloakSecret() {
-    return deployConfig().value(u"keycloakClientSecret"_s).toString();
+    return readDeployConfig().value(u"keycloakClientSecret"_s).toString();
 }
 
 QString DevStackProcess::googleClientId() {
-    return deployConfig().value(u"googleClientId"_s).toString();
+    return readDeployConfig().value(u"googleClientId"_s).toString();
 }
 
 QString DevStackProcess::pkceChallenge(const QString& verifier) {

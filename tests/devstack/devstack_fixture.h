@@ -72,6 +72,11 @@ public:
                           const QString& serialNumber = QStringLiteral("TEST-SN-1"),
                           const QString& deviceName = QStringLiteral("TEST-PC"));
 
+    // Runs the binary to its end with these arguments only; returns its exit code.
+    static int runToExit(const QStringList& arguments, QByteArray* output = nullptr);
+    // The deployment file the program and the stand-in are built with.
+    [[nodiscard]] static QJsonObject deployConfig();
+
     [[nodiscard]] static QJsonObject deviceInfo(const QString& serialNumber, const QString& name,
                                                 int system = 1);
     [[nodiscard]] static QJsonObject jwtPayload(const QString& token);

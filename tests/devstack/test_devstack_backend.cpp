@@ -361,6 +361,42 @@ private Q_SLOTS:
         QVERIFY(!log.contains("eyJ"));
     }
 
+    void startupRefusesBadOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        const QString tmp = _stack.dataDir() + u"/other"_s;
+        QTest::newRow("port out of range") << QStringList{u"--backend-port"_s, u"70000"_s} << 2;
+        QTest::newRow("lifetime zero") << QStringList{u"--access-ttl"_s, u"0"_s} << 2;
+        QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2;
+        QTest::newRow("port in use")
+            << QStringList{u"--data-dir"_s,      tmp,
+                           u"--backend-port"_s,  QString::number(_stack.backend().port()),
+                           u"--keycloak-port"_s, u"0"_s,
+                           u"--google-port"_s,   u"0"_s}
+            << 1;
+    }
+
+    void startupRefusesBadOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QByteArray output;
+        QCOMPARE(DevStackProcess::runToExit(arguments, &output), exitCode);
+        QVERIFY(!output.contains("ready "));
+    }
+
+    void helpNamesTheDeployedDefaults() {
+        QByteArray output;
+        QCOMPARE(DevStackProcess::runToExit({u"--help"_s}, &output), 0);
+        const QJsonObject config = DevStackProcess::deployConfig();
+        for (const QString& key :
+             {u"backendBaseUrl"_s, u"keycloakBaseUrl"_s, u"googleTokenEndpoint"_s}) {
+            const int port = QUrl(config.value(key).toString()).port();
+            QVERIFY2(output.contains(QByteArray("(default " + QByteArray::number(port))),
+                     qPrintable(key));
+        }
+        QVERIFY(!output.contains(DevStackProcess::keycloakSecret().toUtf8()));
+    }
+
     // Last: it restarts the stand-in.
     void restartKeepsTheData() {
         const BackendSession session = _stack.signIn(kAnna, u"KEPT-SERIAL"_s);

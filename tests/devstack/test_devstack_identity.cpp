@@ -91,6 +91,24 @@ private Q_SLOTS:
             !_stack.exchange(token.json().value(u"access_token"_s).toString()).access.isEmpty());
     }
 
+    void oneRequestConsentWorksAsAFormPost() {
+        const QUrl url(_stack.google().toString() + u"/o/oauth2/v2/auth"_s);
+        const HttpResult consent =
+            _stack.postForm(url, {{u"client_id"_s, DevStackProcess::googleClientId()},
+                                  {u"redirect_uri"_s, kRedirect},
+                                  {u"response_type"_s, u"code"_s},
+                                  {u"state"_s, kState},
+                                  {u"code_challenge"_s, DevStackProcess::pkceChallenge(kVerifier)},
+                                  {u"code_challenge_method"_s, u"S256"_s},
+                                  {u"login_hint"_s, kAnna},
+                                  {u"auto_approve"_s, u"1"_s}});
+        QCOMPARE(consent.status, 302);
+        QCOMPARE(consent.redirectQuery().queryItemValue(u"state"_s, QUrl::FullyDecoded), kState);
+        QCOMPARE(
+            redeem(consent.redirectQuery().queryItemValue(u"code"_s, QUrl::FullyDecoded)).status,
+            200);
+    }
+
     void googleTokenEndpointRefuses_data() {
         QTest::addColumn<QString>("verifier");
         QTest::addColumn<QString>("redirect");
