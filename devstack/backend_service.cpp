@@ -393,7 +393,12 @@ std::optional<HttpReply> BackendService::upgrade(const QHttpServerRequest& reque
 void BackendService::acceptStream(std::unique_ptr<QWebSocket> socket) {
     const QString auth =
         QUrlQuery(socket->requestUrl()).queryItemValue(u"auth"_s, QUrl::FullyDecoded);
-    const auto authorized = authorize(auth.isEmpty() ? QJsonValue() : QJsonValue(auth), false);
+    std::variant<Session, HttpReply> authorized = unauthorized();
+    try {
+        authorized = authorize(auth.isEmpty() ? QJsonValue() : QJsonValue(auth), false);
+    } catch (const std::exception&) {
+        // A store failure refuses the connection like a bad token.
+    }
     if (!std::holds_alternative<Session>(authorized)) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         return;

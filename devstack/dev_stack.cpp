@@ -37,11 +37,14 @@ DevStack::~DevStack() = default;
 
 void DevStack::start() {
     QDir dir(_options.dataDir);
-    if (!dir.mkpath(u"."_s)) {
-        throw std::runtime_error("cannot create the data folder");
+    if (!dir.exists()) {
+        if (!dir.mkpath(u"."_s)) {
+            throw std::runtime_error("cannot create the data folder");
+        }
+        // Only a folder made here is narrowed to its owner; a given one keeps its mode.
+        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner);
     }
-    QFile::setPermissions(dir.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     _store = std::make_unique<Store>(dir.filePath(u"devstack.sqlite"_s));
     _tokens = std::make_unique<Tokens>(Jwt::loadOrCreate(dir.filePath(u"jwt.key"_s)),
                                        _options.refreshTtlSeconds);

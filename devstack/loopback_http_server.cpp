@@ -232,7 +232,13 @@ bool LoopbackHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSo
             send(request, socket, HttpReply::text(404, "Not found"));
             return false;
         }
-        if (const auto refusal = _upgradeHandler(request)) {
+        std::optional<HttpReply> refusal;
+        try {
+            refusal = _upgradeHandler(request);
+        } catch (const std::exception&) {
+            refusal = HttpReply::text(500, "Internal error");
+        }
+        if (refusal) {
             send(request, socket, *refusal);
             return false;
         }

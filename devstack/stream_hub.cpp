@@ -177,8 +177,14 @@ void StreamHub::pushStatus(Connection& connection) {
         return;
     }
     connection.statusSent = true;
-    const auto known = _store.location(connection.ip);
-    const std::optional<Location> location = known ? *known : std::nullopt;
+    std::optional<Location> location;
+    try {
+        if (const auto known = _store.location(connection.ip)) {
+            location = *known;
+        }
+    } catch (const std::exception&) {
+        // Without the table the address is pushed with no location rather than not at all.
+    }
     const QByteArray status = wire::Object()
                                   .add("ip", wire::string(connection.ip))
                                   .add("location", locationJson(location))
