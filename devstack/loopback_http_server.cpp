@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kRefused[] = "velmoRefused";
 constexpr char kRemaining[] = "velmoDrainRemaining";
+// Set once a socket carries WebSocket frames, which are not HTTP requests.
+constexpr char kUpgraded[] = "velmoUpgraded";
 // A declared body beyond this is not even drained: the connection is cut at once.
 constexpr qint64 kMaxDrainBytes = qint64(64) * 1024 * 1024;
 
@@ -100,6 +102,9 @@ private:
     void guard(QTcpSocket* socket) {
         if (socket->property(kRefused).toBool()) {
             drain(socket);
+            return;
+        }
+        if (socket->property(kUpgraded).toBool()) {
             return;
         }
         // Only the head of a new request is looked at; the server opens a transaction once it
@@ -243,6 +248,7 @@ bool LoopbackHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSo
             return false;
         }
         logRequest(request, 101);
+        socket->setProperty(kUpgraded, true);
         return true;
     }
     if (request.body().size() > _maxBodyBytes) {
