@@ -1,0 +1,70 @@
+// The company backend: the RPC calls the program makes, with real authorisation over the store,
+// the streaming connection at "/websocket", profile pictures, an empty update feed, and the test
+// controls under "/_control/".
+#pragma once
+
+#include "loopback_http_server.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+#include <functional>
+#include <variant>
+
+class QWebSocket;
+
+namespace velmo::devstack {
+
+class StreamHub;
+class Store;
+class Tokens;
+struct Session;
+struct Employee;
+
+class BackendService final {
+public:
+    BackendService(Store& store, const Tokens& tokens, StreamHub& streams, qint64 accessTtl,
+                   qint64 refreshTtl, std::function<QString()> baseUrl)
+        : _store(store),
+          _tokens(tokens),
+          _streams(streams),
+          _accessTtl(accessTtl),
+          _refreshTtl(refreshTtl),
+          _baseUrl(std::move(baseUrl)) {}
+
+    [[nodiscard]] HttpReply handle(const QHttpServerRequest& request);
+    // Decides a WebSocket upgrade: only "/websocket" with a valid "auth" query is accepted.
+    [[nodiscard]] std::optional<HttpReply> upgrade(const QHttpServerRequest& request) const;
+    // Takes over an upgraded connection.
+    void acceptStream(std::unique_ptr<QWebSocket> socket);
+
+private:
+    struct Failure {
+        int remaining = 0;
+        int status = 500;
+        QByteArray body;
+        QByteArray contentType;
+    };
+
+    [[nodiscard]] HttpReply rpc(const QString& endpoint, const QHttpServerRequest& request);
+    [[nodiscard]] HttpReply control(const QHttpServerRequest& request);
+    [[nodiscard]] std::variant<Session, HttpReply> authorize(const QJsonValue& auth,
+                                                             bool allowExpired) const;
+    [[nodiscard]] HttpReply login(const QJsonObject& body);
+    [[nodiscard]] HttpReply refresh(const QJsonObject& body);
+    [[nodiscard]] HttpReply logout(const QJsonObject& body);
+    [[nodiscard]] HttpReply me(const QJsonObject& body) const;
+    [[nodiscard]] HttpReply myDevices(const QJsonObject& body) const;
+    [[nodiscard]] QByteArray userJson(const Employee& employee) const;
+    [[nodiscard]] HttpReply issueSession(Session session, const QString& email);
+
+    Store& _store;
+    const Tokens& _tokens;
+    StreamHub& _streams;
+    qint64 _accessTtl;
+    qint64 _refreshTtl;
+    std::function<QString()> _baseUrl;
+    QHash<QString, Failure> _failures;
+};
+
+}  // namespace velmo::devstack
