@@ -28,7 +28,9 @@ AppLoader::AppLoader(AppLoaderSize size, QWidget* parent) : QWidget(parent), _si
     connect(&_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-QSize AppLoader::sizeHint() const { return {edgeLength(_size), edgeLength(_size)}; }
+QSize AppLoader::sizeHint() const {
+    return {edgeLength(_size), edgeLength(_size)};
+}
 
 void AppLoader::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -47,7 +49,9 @@ void AppLoader::paintEvent(QPaintEvent*) {
 
     // Two grow/shrink phases per cycle; the whole ring also rotates steadily.
     const qreal phase = std::fmod(t * 2.0, 1.0);
-    const auto ease = [](qreal x) { return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2; };
+    const auto ease = [](qreal x) {
+        return x < 0.5 ? 4 * x * x * x : 1 - std::pow(-2 * x + 2, 3) / 2;
+    };
     const qreal grow = phase < 0.5 ? ease(phase * 2) : 1.0;
     const qreal shrink = phase < 0.5 ? 0.0 : ease((phase - 0.5) * 2);
     const qreal minSweep = 20.0;

@@ -9,7 +9,9 @@ namespace velmo::ui_kit {
 
 enum class AppLoaderSize { big = 56, medium = 36, small = 22, extraSmall = 12 };
 
-[[nodiscard]] constexpr int edgeLength(AppLoaderSize size) { return static_cast<int>(size); }
+[[nodiscard]] constexpr int edgeLength(AppLoaderSize size) {
+    return static_cast<int>(size);
+}
 
 class AppLoader final : public QWidget {
     Q_OBJECT
@@ -19,9 +21,7 @@ public:
 
     [[nodiscard]] AppLoaderSize loaderSize() const { return _size; }
     [[nodiscard]] qreal strokeWidth() const { return edgeLength(_size) / 10.0; }
-    [[nodiscard]] bool isAnimating() const {
-        return _spin.state() == QAbstractAnimation::Running;
-    }
+    [[nodiscard]] bool isAnimating() const { return _spin.state() == QAbstractAnimation::Running; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -50,8 +50,8 @@ QString TextWithHighlight::toRichText(const QString& text, const QColor& color,
     html.replace(bareLink, u"<a href=\"\">"_s);
     if (linkColor) {
         static const QRegularExpression anchor(u"<a\\s"_s);
-        html.replace(anchor, u"<a style=\"color:"_s + linkColor->name() +
-                                 u"; text-decoration:none\" "_s);
+        html.replace(anchor,
+                     u"<a style=\"color:"_s + linkColor->name() + u"; text-decoration:none\" "_s);
     }
     return u"<div style=\"color:"_s + color.name() + u"\">"_s + html + u"</div>"_s;
 }
