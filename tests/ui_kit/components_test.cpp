@@ -145,6 +145,23 @@ private Q_SLOTS:
         QCOMPARE(content.shows(), ServiceItemFutureContentBase::Shows::loader);
     }
 
+    void futureOutlivingTheWidgetReachesNobody() {
+        QPromise<std::optional<int>> promise;
+        promise.start();
+        int built = 0;
+        {
+            ServiceItemFutureContent<int> content(u"Version"_s, promise.future(),
+                                                  [&built](const int&) {
+                                                      ++built;
+                                                      return new QLabel();
+                                                  });
+        }
+        promise.addResult(std::optional<int>(1));
+        promise.finish();
+        QTest::qWait(20);
+        QCOMPARE(built, 0);
+    }
+
     void userInfoCutsLongTexts() {
         UserInfo info(User{u"Alexandra Konstantinopoulou-Featherstonehaugh"_s,
                            u"Senior infrastructure engineer"_s, std::nullopt});
@@ -152,8 +169,10 @@ private Q_SLOTS:
         QVERIFY(info.nameLabel()->width() <= UserInfo::textWidth);
         QVERIFY(info.nameLabel()->shownText().endsWith(QChar(0x2026)));
         QVERIFY(info.positionLabel());
-        UserInfo noPosition(User{u"Ann"_s, std::nullopt, std::nullopt});
+        UserInfo noPosition(User{u"Chen Li"_s, std::nullopt, std::nullopt});
+        noPosition.show();
         QVERIFY(!noPosition.positionLabel());
+        QCOMPARE(noPosition.nameLabel()->shownText(), u"Chen Li"_s);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
 
 using namespace velmo;
 using namespace velmo::ui_kit;
@@ -102,6 +104,20 @@ private Q_SLOTS:
         QCOMPARE(turns(), 0.25);
         QCOMPARE(_sideBar->entries().first()->labelOpacity(), 1.0);
         QCOMPARE(_extendedChanges, (QList<bool>{true, false, true}));
+    }
+
+    void nothingRunsOnceSettled() {
+        build(false);
+        auto* toggle = _sideBar->toggleButton()->area();
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        QTRY_COMPARE(_sideBar->width(), 246);
+        QTRY_VERIFY(!toggle->isAnimating());
+        for (auto* animation : _home->findChildren<QVariantAnimation*>()) {
+            QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        }
+        for (auto* timer : _home->findChildren<QTimer*>()) {
+            QVERIFY(!timer->isActive());
+        }
     }
 
     void narrowingWatch_data() {

@@ -1,6 +1,9 @@
 #include "ui_kit/components/elided_label.h"
 
+#include <QEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace velmo::ui_kit {
 
@@ -27,11 +30,20 @@ QString ElidedLabel::shownText() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(_text), fontMetrics().height()};
+    // Rounded up, with a pixel to spare: the eliding measures in fractions.
+    const double advance = QFontMetricsF(font()).horizontalAdvance(_text);
+    return {static_cast<int>(std::ceil(advance)) + 1, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     return {0, fontMetrics().height()};
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+    }
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -29,7 +29,6 @@ PageState::PageState(const theme::AppIcon& icon, const QString& title, const QSt
     heading->setObjectName(QStringLiteral("pageStateTitle"));
     heading->setFont(theme::styles::textButton.font());
     heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
     QPalette palette = heading->palette();
     palette.setColor(QPalette::WindowText, theme::colors().blackMedium());
     heading->setPalette(palette);

@@ -6,6 +6,7 @@
 #include "ui_kit/components/service_item.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,30 +72,43 @@ public:
         if (shows() == Shows::loader) {
             showLoader();
         }
-        QPointer<ServiceItemFutureContent> self(this);
-        future
-            .then(this,
-                  [self, generation](const std::optional<T>& value) {
-                      if (!self || generation != self->_generation) {
-                          return;
-                      }
-                      // A completed value is tested first: no value and no error keeps the
-                      // loader on screen.
-                      if (value) {
-                          self->showValue(self->_builder ? self->_builder(*value) : nullptr);
-                      } else {
-                          self->showLoader();
-                      }
-                  })
-            .onFailed(this, [self, generation] {
-                if (self && generation == self->_generation) {
-                    self->showError();
-                }
-            });
+        // The watcher belongs to this widget, so a future that outlives it reaches nobody.
+        if (_watcher) {
+            _watcher->disconnect(this);
+            _watcher->deleteLater();
+        }
+        _watcher = new QFutureWatcher<std::optional<T>>(this);
+        QObject::connect(_watcher, &QFutureWatcherBase::finished, this,
+                         [this, watcher = _watcher, generation] {
+                             if (generation == _generation) {
+                                 onFinished(watcher->future());
+                             }
+                         });
+        _watcher->setFuture(std::move(future));
     }
 
 private:
+    void onFinished(QFuture<std::optional<T>> future) {
+        std::optional<T> value;
+        try {
+            future.waitForFinished();  // rethrows the future's failure
+            if (future.resultCount() > 0) {
+                value = future.result();
+            }
+        } catch (...) {
+            showError();
+            return;
+        }
+        // A completed value is tested first: no value and no error keeps the loader.
+        if (value) {
+            showValue(_builder ? _builder(*value) : nullptr);
+        } else {
+            showLoader();
+        }
+    }
+
     Builder _builder;
+    QPointer<QFutureWatcher<std::optional<T>>> _watcher;
 };
 
 }  // namespace velmo::ui_kit

@@ -7,6 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
 
 namespace velmo::ui_kit {
 
@@ -42,9 +45,25 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
     blockRow->setContentsMargins(32, 0, 0, 0);
     blockRow->setSpacing(0);
     auto* picture = new QLabel();
-    picture->setPixmap(
-        theme::images::corvaneLogo.pixmap(logoSize, std::nullopt, devicePixelRatioF()));
-    picture->setFixedSize(logoSize, logoSize);
+    // The logo asset is a wordmark: 24 high, as wide as its proportions ask.
+    const QSizeF viewBox =
+        QSvgRenderer(theme::images::corvaneLogo.resourcePath()).viewBoxF().size();
+    const QSize logo(
+        viewBox.height() > 0
+            ? static_cast<int>(std::lround(logoSize * viewBox.width() / viewBox.height()))
+            : logoSize,
+        logoSize);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(logo * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        theme::images::corvaneLogo.paint(painter, QRectF(QPointF(0, 0), QSizeF(logo)));
+    }
+    picture->setPixmap(pixmap);
+    picture->setFixedSize(logo);
     // The logo looks like the other controls but does nothing.
     _logo =
         new GestureArea(picture, {HoverEffect::fade}, {0.5, {}}, {}, QMargins(6, 4, 6, 4), block);
