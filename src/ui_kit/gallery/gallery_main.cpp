@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "ui_kit/gallery/gallery_window.h"
 #include "ui_kit/menu/menu_wrapper.h"
+#include "ui_kit/side_bar/side_bar_controller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,10 @@ int shoot(const QString& folder) {
         gallery.menu()->onOpenMenu();
         settle(400);
         ok &= save(&gallery, dir, u"ui-kit-menu.png"_s);
+        gallery.menu()->closeMenu();
+        gallery.sideBar()->controller().onToggleExtended();
+        settle(500);
+        ok &= save(&gallery, dir, u"ui-kit-collapsed.png"_s);
     }
     {
         std::unique_ptr<QWidget> popups(ui_kit::gallery::buildPopupWindow());
