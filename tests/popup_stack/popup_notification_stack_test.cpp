@@ -121,12 +121,16 @@ private Q_SLOTS:
         _stack->setItemLifetime(400ms);
         const QString uuid = add(QStringLiteral("held"));
         auto* slot = _stack->slotOf(uuid);
+        QTest::qWait(150);
         sendMouse(slot, QEvent::MouseButtonPress, cardCentre(uuid), Qt::LeftButton);
         QVERIFY(!_stack->timer(uuid)->isActive());
         QTest::qWait(600);
         QVERIFY(_stack->items().where(uuid));
         sendMouse(slot, QEvent::MouseButtonRelease, cardCentre(uuid), Qt::NoButton);
         QVERIFY(_stack->timer(uuid)->isActive());
+        // It goes on with the rest of its time, not a fresh countdown.
+        QVERIFY(_stack->timer(uuid)->elapsed() >= 140ms);
+        QVERIFY(_stack->timer(uuid)->elapsed() < 400ms);
         QTRY_VERIFY_WITH_TIMEOUT(!_stack->items().where(uuid), 2000);
     }
 

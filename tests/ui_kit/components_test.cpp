@@ -8,10 +8,13 @@
 #include "ui_kit/components/user_info.h"
 #include "ui_kit/utils/string_utils.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace velmo::ui_kit;
@@ -31,6 +34,50 @@ protected:
         return QNetworkAccessManager::createRequest(op, request, data);
     }
 };
+
+// A loopback HTTP server that answers every request with `body`.
+class PictureServer final : public QObject {
+public:
+    explicit PictureServer(QByteArray body) : _body(std::move(body)) {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (auto* socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    _pending[socket] += socket->readAll();
+                    if (!_pending[socket].contains("\r\n\r\n")) {
+                        return;
+                    }
+                    ++requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(_body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + _body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    [[nodiscard]] QString url(const QString& path) const {
+        return u"http://127.0.0.1:%1/%2"_s.arg(_server.serverPort()).arg(path);
+    }
+
+    int requests = 0;
+
+private:
+    QTcpServer _server;
+    QByteArray _body;
+    QHash<QTcpSocket*, QByteArray> _pending;
+};
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 }  // namespace
 
@@ -106,6 +153,30 @@ private Q_SLOTS:
                 QVERIFY(failed.wait(5000));
                 QVERIFY(!image.hasPicture());
             }
+        }
+        NetworkImageLoader::setNetwork(nullptr);
+    }
+
+    void networkImageLoadsOnceAndFallsBackOnBadData() {
+        QNetworkAccessManager network;
+        NetworkImageLoader::setNetwork(&network);
+        PictureServer server(pngBytes());
+        {
+            AppNetworkImageWidget first(server.url(u"a.png"_s), velmo::theme::icons::general, 50);
+            QSignalSpy loaded(&first, &AppNetworkImageWidget::pictureLoaded);
+            QVERIFY(loaded.wait(5000));
+            QVERIFY(first.hasPicture());
+            // The same address again comes from the cache.
+            AppNetworkImageWidget second(server.url(u"a.png"_s), velmo::theme::icons::general, 50);
+            QVERIFY(second.hasPicture());
+            QCOMPARE(server.requests, 1);
+        }
+        PictureServer garbage("not a picture");
+        {
+            AppNetworkImageWidget broken(garbage.url(u"b.png"_s), velmo::theme::icons::general, 50);
+            QSignalSpy failed(&broken, &AppNetworkImageWidget::pictureFailed);
+            QVERIFY(failed.wait(5000));
+            QVERIFY(!broken.hasPicture());
         }
         NetworkImageLoader::setNetwork(nullptr);
     }

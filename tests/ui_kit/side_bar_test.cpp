@@ -120,6 +120,14 @@ private Q_SLOTS:
         }
     }
 
+    void newDescriptionFromOwnerAnimatesWithoutReporting() {
+        build(true);
+        _home->setDescription(1, false);
+        QVERIFY(_sideBar->entries().at(1)->isSelected());
+        QTRY_COMPARE(_sideBar->width(), 76);
+        QVERIFY(_extendedChanges.isEmpty());
+    }
+
     void narrowingWatch_data() {
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<bool>("collapsed");
