@@ -14,6 +14,7 @@ namespace {
 
 constexpr double openShare = 0.35;  // of the slot animation spent opening the slot's height
 constexpr int swipeMs = 200;
+constexpr int resizeMs = 300;
 constexpr double dragSlop = 4.0;
 
 }  // namespace
@@ -33,6 +34,15 @@ PopupAlertItemWidget::PopupAlertItemWidget(std::optional<QString> uuid, QWidget*
     _swipe.setEasingCurve(ui_kit::animation::easing(&ui_kit::animation::decelerate));
     connect(&_swipe, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setSwipeExtent(value.toDouble()); });
+    _resize.setParent(this);
+    _resize.setDuration(resizeMs);
+    _resize.setStartValue(0.0);
+    _resize.setEndValue(1.0);
+    connect(&_resize, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _dismissResize = value.toDouble();
+        placeCard();
+        Q_EMIT geometryNeedsUpdate();
+    });
     connect(&_animation, &ui_kit::animation::AnimationController::valueChanged, this, [this] {
         placeCard();
         Q_EMIT geometryNeedsUpdate();
@@ -62,7 +72,10 @@ void PopupAlertItemWidget::becomeLeaving(QWidget* card) {
 }
 
 double PopupAlertItemWidget::heightFactor() const {
-    return std::clamp(_animation.value() / openShare, 0.0, 1.0);
+    const double opened = std::clamp(_animation.value() / openShare, 0.0, 1.0);
+    // After an accepted swipe the slot closes, easing in over the last 60 % of that step.
+    const double t = std::clamp((_dismissResize - 0.4) / 0.6, 0.0, 1.0);
+    return opened * (1.0 - ui_kit::animation::cubicBezier(0.25, 0.1, 0.25, 1.0, t));
 }
 
 double PopupAlertItemWidget::slideOffset() const {
@@ -74,7 +87,8 @@ double PopupAlertItemWidget::slideOffset() const {
 }
 
 bool PopupAlertItemWidget::isSwipeAnimating() const {
-    return _swipe.state() == QAbstractAnimation::Running;
+    return _swipe.state() == QAbstractAnimation::Running ||
+           _resize.state() == QAbstractAnimation::Running;
 }
 
 int PopupAlertItemWidget::cardHeight() const {
@@ -128,12 +142,15 @@ void PopupAlertItemWidget::setSwipeExtent(double extent) {
 }
 
 void PopupAlertItemWidget::dragTo(double extent) {
+    if (_dismissing) {
+        return;
+    }
     _swipe.stop();
     setSwipeExtent(extent);
 }
 
 void PopupAlertItemWidget::release() {
-    if (!_uuid || !_data) {
+    if (!_uuid || !_data || _dismissing) {
         return;
     }
     const double width = _columnWidth;
@@ -144,11 +161,16 @@ void PopupAlertItemWidget::release() {
         _swipe.setStartValue(_swipeExtent);
         _swipe.setEndValue(width);
         disconnect(&_swipe, &QVariantAnimation::finished, nullptr, nullptr);
-        connect(&_swipe, &QVariantAnimation::finished, this, [data, uuid] {
-            if (data) {
-                data->removeItem(uuid, true);
-            }
+        connect(&_swipe, &QVariantAnimation::finished, this, [this, data, uuid] {
+            // Then the emptied slot closes, and the card leaves without the slide-out.
+            connect(&_resize, &QVariantAnimation::finished, this, [data, uuid] {
+                if (data) {
+                    data->removeItem(uuid, true);
+                }
+            });
+            _resize.start();
         });
+        _dismissing = true;
         _swipe.start();
         return;
     }
@@ -163,7 +185,7 @@ void PopupAlertItemWidget::release() {
 
 void PopupAlertItemWidget::mousePressEvent(QMouseEvent* event) {
     // Only the card's drawn content takes presses, not the spacing around it.
-    if (!_uuid || !_data || event->button() != Qt::LeftButton ||
+    if (!_uuid || !_data || _dismissing || event->button() != Qt::LeftButton ||
         !cardRect().contains(event->position().toPoint())) {
         event->ignore();
         return;

@@ -72,7 +72,10 @@ private:
     int _columnWidth;
     ui_kit::animation::AnimationController _animation;
     QVariantAnimation _swipe;
+    QVariantAnimation _resize;
     double _swipeExtent = 0.0;
+    double _dismissResize = 0.0;
+    bool _dismissing = false;
     std::optional<double> _pressX;
     bool _dragging = false;
 };

@@ -214,8 +214,18 @@ private Q_SLOTS:
         sendMouse(slot, QEvent::MouseButtonPress, start, Qt::LeftButton);
         sendMouse(slot, QEvent::MouseMove, start + QPoint(200, 0), Qt::LeftButton);
         QVERIFY(!_stack->timer(uuid)->isActive());
+        const int fullHeight = slot->slotHeight();
+        int lowestWhileListed = fullHeight;
+        QObject scope;  // ends the connection with this test
+        connect(slot, &PopupAlertItemWidget::geometryNeedsUpdate, &scope, [&, slot] {
+            if (_stack->items().where(uuid)) {
+                lowestWhileListed = std::min(lowestWhileListed, slot->slotHeight());
+            }
+        });
         sendMouse(slot, QEvent::MouseButtonRelease, start + QPoint(200, 0), Qt::NoButton);
         QTRY_VERIFY(!_stack->items().where(uuid));
+        // Its emptied slot closed first, so the cards below moved up smoothly.
+        QVERIFY(lowestWhileListed < fullHeight / 2);
         // No slide-out: the slot is gone at once, only the other card remains.
         QCOMPARE(_stack->list()->slots().size(), 1);
         QCOMPARE(_stack->list()->slots().first()->uuid(), keep);
