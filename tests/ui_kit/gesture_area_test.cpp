@@ -107,6 +107,20 @@ private Q_SLOTS:
         QCOMPARE(area->contentOpacity(), 1.0);
     }
 
+    void keyboardActivatesInteractiveAreasOnly() {
+        Counters counters;
+        auto area = makeArea({}, 0.5, &counters);
+        QCOMPARE(area->focusPolicy(), Qt::TabFocus);
+        QTest::keyClick(area.get(), Qt::Key_Space);
+        QTest::keyClick(area.get(), Qt::Key_Return);
+        QCOMPARE(counters.taps, 2);
+        Counters none;
+        auto inert = makeArea({}, 0.5, &none, false);
+        QCOMPARE(inert->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(inert.get(), Qt::Key_Space);
+        QCOMPARE(none.taps, 0);
+    }
+
     void releaseOutsideCancelsTheTap() {
         Counters counters;
         auto area = makeArea({}, 0.5, &counters);

@@ -4,6 +4,7 @@
 #include "ui_kit/gesture_area/gesture_opacity.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -136,11 +137,34 @@ QRect GestureArea::decorationRect() const {
 
 void GestureArea::paintEvent(QPaintEvent*) {
     const auto fill = backgroundColor();
-    if (!fill && !_decoration.borderColor && !_decoration.shadow) {
+    if (!fill && !_decoration.borderColor && !_decoration.shadow && !_showsFocus) {
         return;
     }
     QPainter painter(this);
     paintBoxDecoration(painter, decorationRect(), _decoration, fill);
+    if (_showsFocus) {
+        // A keyboard user sees where the focus is.
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.5f);
+        BoxDecoration outline = _decoration;
+        outline.shadow.reset();
+        outline.borderColor = ring;
+        outline.borderWidth = 2.0;
+        paintBoxDecoration(painter, decorationRect(), outline, std::nullopt);
+    }
+}
+
+void GestureArea::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    _showsFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void GestureArea::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    _showsFocus = false;
+    update();
 }
 
 void GestureArea::enterEvent(QEnterEvent* event) {

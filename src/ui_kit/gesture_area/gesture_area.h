@@ -78,6 +78,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void onEnter();
@@ -113,6 +115,7 @@ private:
     std::optional<QColor> _colorEnd;
     bool _isHovered = false;
     bool _isPressed = false;
+    bool _showsFocus = false;  // reached by keyboard
 };
 
 }  // namespace velmo::ui_kit

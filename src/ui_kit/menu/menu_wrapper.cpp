@@ -17,6 +17,7 @@ MenuWrapper::MenuWrapper(Builder builder, QList<MenuItem> items, QWidget* parent
                               {HoverEffect::fade, std::nullopt, 0.85}, tap, {},
                               QMargins(8, 0, 8, 0), this);
     _anchor->setObjectName(QStringLiteral("menuAnchor"));
+    _anchor->setAccessibleName(QStringLiteral("Menu"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_anchor);
