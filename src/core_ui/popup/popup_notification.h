@@ -1,6 +1,7 @@
 // What state containers hand to showPopup: a titled message with an icon and optional details.
 #pragma once
 
+#include "popup_stack/notification.h"
 #include "theme/app_colors.h"
 #include "theme/app_icon.h"
 
@@ -11,7 +12,7 @@
 
 namespace velmo::core_ui {
 
-class PopupNotification {
+class PopupNotification : public popup_stack::Notification {
 public:
     PopupNotification(QString title, QString message, std::optional<QString> details,
                       theme::AppIcon icon)
@@ -19,7 +20,6 @@ public:
           _message(std::move(message)),
           _details(std::move(details)),
           _icon(icon) {}
-    virtual ~PopupNotification() = default;
 
     // Translation key of the heading.
     [[nodiscard]] const QString& title() const { return _title; }

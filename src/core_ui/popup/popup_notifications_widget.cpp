@@ -1,37 +1,39 @@
 #include "core_ui/popup/popup_notifications_widget.h"
 
-#include "core_ui/popup/popup_notification.h"
+#include "core_ui/popup/popup_notification_widget.h"
+#include "core_ui/popup/remove_all_popups_button.h"
 
 #include <QResizeEvent>
-#include <QUuid>
 
 namespace velmo::core_ui {
 
 PopupNotificationsWidget::PopupNotificationsWidget(QWidget* child, QWidget* parent)
-    : QWidget(parent), _child(child), _overlay(new QWidget(this)) {
+    : QWidget(parent),
+      _stack(new popup_stack::PopupNotificationStack<PopupNotification>(
+          child,
+          [](const PopupNotification& notification, std::function<void()> onClose) {
+              return new PopupNotificationWidget(notification, std::move(onClose));
+          },
+          [](std::function<void()> removeAll) {
+              return new RemoveAllPopupsButton(removeAllButtonPadding, std::move(removeAll));
+          },
+          this)) {
     setObjectName(QStringLiteral("popupNotifications"));
-    _overlay->setObjectName(QStringLiteral("popupLayer"));
-    // Clicks pass through wherever no popup is drawn.
-    _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _overlay->setAttribute(Qt::WA_NoSystemBackground);
-    if (_child) {
-        _child->setParent(this);
-        _child->lower();
-    }
-    _overlay->raise();
+}
+
+QString PopupNotificationsWidget::showPopup(QWidget* context,
+                                            std::shared_ptr<const PopupNotification> notification) {
+    return popup_stack::PopupNotificationStackBase::ofRequired(context).addItem(
+        std::move(notification));
 }
 
 QString PopupNotificationsWidget::showPopup(std::shared_ptr<const PopupNotification> notification) {
-    Q_UNUSED(notification);
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return _stack->addItem(std::move(notification));
 }
 
 void PopupNotificationsWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (_child) {
-        _child->setGeometry(rect());
-    }
-    _overlay->setGeometry(rect());
+    _stack->setGeometry(rect());
 }
 
 }  // namespace velmo::core_ui

@@ -1,10 +1,12 @@
-// The window-level popup layer: hosts the page area and draws popups over it (never over the
-// footer, which sits outside this widget).
+// The window-level popup layer: hosts the page area and shows the popup stack over it (never
+// over the footer, which sits outside this widget).
 #pragma once
 
+#include "core_ui/popup/popup_notification.h"
 #include "navigation/popup_host.h"
+#include "popup_stack/popup_notification_stack.h"
 
-#include <QPointer>
+#include <QMargins>
 #include <QWidget>
 
 namespace velmo::core_ui {
@@ -13,20 +15,26 @@ class PopupNotificationsWidget final : public QWidget, public navigation::PopupH
     Q_OBJECT
 
 public:
+    static constexpr QMargins removeAllButtonPadding{0, 88, 40, 0};
+
     explicit PopupNotificationsWidget(QWidget* child, QWidget* parent = nullptr);
 
+    // Shows the notification in the stack above `context`; throws std::logic_error when
+    // `context` does not lie below a host.
+    static QString showPopup(QWidget* context,
+                             std::shared_ptr<const PopupNotification> notification);
     QString showPopup(std::shared_ptr<const PopupNotification> notification) override;
 
-    [[nodiscard]] QWidget* child() const { return _child; }
-    // The transparent layer above the page area in which popups are drawn.
-    [[nodiscard]] QWidget* overlay() const { return _overlay; }
+    [[nodiscard]] QWidget* child() const { return _stack->child(); }
+    [[nodiscard]] popup_stack::PopupNotificationStack<PopupNotification>* stack() const {
+        return _stack;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPointer<QWidget> _child;
-    QWidget* _overlay;
+    popup_stack::PopupNotificationStack<PopupNotification>* _stack;
 };
 
 }  // namespace velmo::core_ui

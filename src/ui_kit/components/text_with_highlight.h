@@ -1,6 +1,6 @@
-// Running text from an HTML fragment with two kinds of inline mark-up: links (<a>) drawn in the
-// link colour without underline, and the "colored" element drawn in the highlight colour. Line
-// feeds become line breaks.
+// Running text from an HTML fragment with two kinds of inline mark-up: links (<a>), drawn in the
+// link colour without underline when one is given, and the "colored" element, drawn as plain
+// text in the highlight colour. Line feeds become line breaks.
 #pragma once
 
 #include "theme/text_styles.h"
@@ -17,17 +17,18 @@ class TextWithHighlight final : public QLabel {
     Q_OBJECT
 
 public:
+    // Called with the link's target, or with nothing for a link without one.
     using LinkTap = std::function<void(std::optional<QString> target)>;
 
     TextWithHighlight(QString text, theme::TextStyle style, QColor color,
                       std::optional<QColor> linkColor = {},
                       std::optional<QColor> highlightColor = {}, LinkTap onLinkTap = {},
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, Qt::Alignment textAlign = Qt::AlignLeft);
 
     void setSource(const QString& text);
     [[nodiscard]] const QString& source() const { return _source; }
 
-    // The rich text handed to the renderer (exposed for tests).
+    // The rich text handed to the renderer.
     [[nodiscard]] static QString toRichText(const QString& text, const QColor& color,
                                             std::optional<QColor> linkColor,
                                             std::optional<QColor> highlightColor);

@@ -1,0 +1,29 @@
+// The error notification: a pale red card with a light red border.
+#pragma once
+
+#include "core_ui/popup/popup_notification.h"
+
+namespace velmo::core_ui {
+
+class ErrorPopupNotification final : public PopupNotification {
+public:
+    static constexpr auto errorTitleKey = "popupNotification.title.error";
+
+    ErrorPopupNotification(QString title, QString message, std::optional<QString> details = {},
+                           theme::AppIcon icon = theme::icons::errorIcon)
+        : PopupNotification(std::move(title), std::move(message), std::move(details), icon) {}
+
+    // For a failure that is not an application exception: its text under the error title.
+    [[nodiscard]] static ErrorPopupNotification fromText(QString message) {
+        return ErrorPopupNotification(QString::fromLatin1(errorTitleKey), std::move(message));
+    }
+
+    [[nodiscard]] QColor getBorderColor(const theme::AppColorsTheme& colors) const override {
+        return colors.errorBorder();
+    }
+    [[nodiscard]] QColor getBackgroundColor(const theme::AppColorsTheme& colors) const override {
+        return colors.errorBackground();
+    }
+};
+
+}  // namespace velmo::core_ui

@@ -1,0 +1,138 @@
+#include "ui_kit/components/app_network_image_widget.h"
+
+#include "theme/app_theme.h"
+
+#include <QCache>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+
+namespace velmo::ui_kit {
+
+namespace {
+
+QNetworkAccessManager* injected = nullptr;
+
+QCache<QString, QImage>& memoryCache() {
+    static QCache<QString, QImage> cache(32);
+    return cache;
+}
+
+}  // namespace
+
+QNetworkAccessManager& NetworkImageLoader::network() {
+    if (injected) {
+        return *injected;
+    }
+    static QNetworkAccessManager* manager = [] {
+        auto* created = new QNetworkAccessManager();
+        auto* cache = new QNetworkDiskCache(created);
+        cache->setCacheDirectory(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                .filePath(QStringLiteral("images")));
+        created->setCache(cache);
+        return created;
+    }();
+    return *manager;
+}
+
+void NetworkImageLoader::setNetwork(QNetworkAccessManager* network) {
+    injected = network;
+}
+
+AppNetworkImageWidget::AppNetworkImageWidget(const QString& url,
+                                             const theme::AppIcon& placeholderIcon, int size,
+                                             BoxShape shape, ImageFit fit, QWidget* parent)
+    : QWidget(parent), _placeholder(placeholderIcon), _size(size), _shape(shape), _fit(fit) {
+    setFixedSize(size, size);
+    setObjectName(QStringLiteral("networkImage"));
+    setUrl(url);
+}
+
+AppNetworkImageWidget::~AppNetworkImageWidget() {
+    if (_reply) {
+        _reply->abort();
+    }
+}
+
+void AppNetworkImageWidget::setUrl(const QString& url) {
+    if (url == _url && (hasPicture() || isLoading())) {
+        return;
+    }
+    _url = url;
+    _picture = QImage();
+    if (_reply) {
+        _reply->abort();
+    }
+    update();
+    const QUrl parsed(url);
+    if (url.trimmed().isEmpty() || !parsed.isValid()) {
+        return;
+    }
+    if (const auto* cached = memoryCache().object(url)) {
+        _picture = *cached;
+        return;
+    }
+    load(parsed);
+}
+
+void AppNetworkImageWidget::load(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    auto* reply = NetworkImageLoader::network().get(request);
+    _reply = reply;
+    const QString key = _url;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
+        reply->deleteLater();
+        if (reply != _reply) {
+            return;
+        }
+        _reply = nullptr;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError) {
+            image.loadFromData(reply->readAll());
+        }
+        if (image.isNull()) {
+            // The placeholder stays; nothing is reported.
+            Q_EMIT pictureFailed();
+            return;
+        }
+        memoryCache().insert(key, new QImage(image));
+        _picture = image;
+        update();
+        Q_EMIT pictureLoaded();
+    });
+}
+
+void AppNetworkImageWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, _size, _size);
+    QPainterPath clip;
+    if (_shape == BoxShape::circle) {
+        clip.addEllipse(box);
+    } else {
+        clip.addRect(box);
+    }
+    painter.setClipPath(clip);
+    painter.fillPath(clip, theme::colors().shadow());
+    if (_picture.isNull()) {
+        const double icon = theme::AppIcon::defaultSize;
+        _placeholder.paint(painter, QRectF((_size - icon) / 2, (_size - icon) / 2, icon, icon));
+        return;
+    }
+    const QSizeF scaled =
+        QSizeF(_picture.size())
+            .scaled(box.size(),
+                    _fit == ImageFit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    painter.drawImage(
+        QRectF(QPointF((_size - scaled.width()) / 2, (_size - scaled.height()) / 2), scaled),
+        _picture);
+}
+
+}  // namespace velmo::ui_kit

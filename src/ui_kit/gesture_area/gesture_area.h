@@ -1,0 +1,121 @@
+// The one interactive surface of the UI kit: every clickable element is a GestureArea around its
+// content. It fades the content while hovered or pressed and animates its background colour on
+// hover; without an action it is inert (no feedback, no cursor, no callbacks).
+#pragma once
+
+#include "ui_kit/animation/animation_controller.h"
+#include "ui_kit/painting/box_decoration.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QVBoxLayout;
+
+namespace velmo::ui_kit {
+
+enum class HoverEffect { fade, color, fadeAndColor, custom };
+
+struct HoverConfiguration {
+    HoverEffect effect = HoverEffect::fade;
+    // Background while hovered (color effects); absent means the decoration's own colour.
+    std::optional<QColor> hoverColor;
+    // Hover opacity; absent means 1.3 × the tap opacity.
+    std::optional<double> opacity;
+    Qt::CursorShape cursor = Qt::PointingHandCursor;
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+};
+
+struct TapConfiguration {
+    // Content opacity while pressed.
+    double opacity = 0.5;
+    // The action; without one the whole area is inert.
+    std::function<void()> onTap;
+};
+
+class GestureArea : public QWidget {
+    Q_OBJECT
+
+public:
+    GestureArea(QWidget* child, HoverConfiguration hoverConfig, TapConfiguration tapConfig,
+                BoxDecoration decoration = {}, QMargins insets = {}, QWidget* parent = nullptr);
+
+    // Replaces the content (the old one is deleted).
+    void setChild(QWidget* child);
+    [[nodiscard]] QWidget* child() const { return _child; }
+
+    // A new description from the owner: tweens are recomputed only when their inputs change.
+    void setHoverConfiguration(HoverConfiguration config);
+    void setTapConfiguration(TapConfiguration config);
+    void setDecoration(BoxDecoration decoration);
+    void setInsets(QMargins insets);
+
+    [[nodiscard]] const HoverConfiguration& hoverConfiguration() const { return _hoverConfig; }
+    [[nodiscard]] const TapConfiguration& tapConfiguration() const { return _tapConfig; }
+    [[nodiscard]] const BoxDecoration& decoration() const { return _decoration; }
+    [[nodiscard]] bool isInteractionDisabled() const { return !_tapConfig.onTap; }
+
+    [[nodiscard]] bool isHovered() const { return _isHovered; }
+    [[nodiscard]] bool isPressed() const { return _isPressed; }
+    [[nodiscard]] double fadeValue() const { return _fade.value(); }
+    [[nodiscard]] double colorValue() const { return _color.value(); }
+    [[nodiscard]] bool isAnimating() const { return _fade.isAnimating() || _color.isAnimating(); }
+    // The content opacity and background colour shown now.
+    [[nodiscard]] double contentOpacity() const;
+    [[nodiscard]] std::optional<QColor> backgroundColor() const;
+    // The rectangle in which the decoration is painted (the widget less the shadow's reach).
+    [[nodiscard]] QRect decorationRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void onEnter();
+    void onExit();
+    void handleTapDown();
+    void handleTapUp();
+    void onTap();
+
+    void setOpacityTween();
+    void setColorTween();
+    void animateHover();
+    void animateHoverFade();
+    void animateHoverColor();
+    void animateTap();
+    void animateFade(std::function<void()> onComplete);
+    void animateColor(std::function<void()> onComplete);
+    void applyInteractivity();
+    void applyMargins();
+    void applyOpacity();
+
+    QPointer<QWidget> _child;
+    QVBoxLayout* _layout;
+    QGraphicsOpacityEffect* _opacityEffect = nullptr;
+    HoverConfiguration _hoverConfig;
+    TapConfiguration _tapConfig;
+    BoxDecoration _decoration;
+    QMargins _insets;
+
+    animation::AnimationController _fade;
+    animation::AnimationController _color;
+    double _opacityEnd = 1.0;
+    std::optional<QColor> _colorBegin;
+    std::optional<QColor> _colorEnd;
+    bool _isHovered = false;
+    bool _isPressed = false;
+    bool _showsFocus = false;  // reached by keyboard
+};
+
+}  // namespace velmo::ui_kit

@@ -1,0 +1,82 @@
+#include "ui_kit/header/app_header.h"
+
+#include "theme/app_icon.h"
+#include "theme/app_theme.h"
+#include "ui_kit/gesture_area/gesture_area.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace velmo::ui_kit {
+
+namespace {
+
+constexpr int logoSize = 24;
+
+class VerticalDivider final : public QWidget {
+public:
+    VerticalDivider() { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), theme::colors().divider());
+    }
+};
+
+}  // namespace
+
+AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
+    : AppShadowBox(new QWidget(), parent), _trailing(trailing) {
+    setObjectName(QStringLiteral("appHeader"));
+    setFixedHeight(height);
+    auto* row = new QHBoxLayout(child());
+    row->setContentsMargins(0, 16, 16, 16);
+    row->setSpacing(0);
+
+    auto* block = new QWidget(child());
+    block->setObjectName(QStringLiteral("logoBlock"));
+    block->setFixedWidth(logoBlockWidth);
+    auto* blockRow = new QHBoxLayout(block);
+    blockRow->setContentsMargins(32, 0, 0, 0);
+    blockRow->setSpacing(0);
+    auto* picture = new QLabel();
+    // The logo asset is a wordmark: 24 high, as wide as its proportions ask.
+    const QSizeF viewBox =
+        QSvgRenderer(theme::images::corvaneLogo.resourcePath()).viewBoxF().size();
+    const QSize logo(
+        viewBox.height() > 0
+            ? static_cast<int>(std::lround(logoSize * viewBox.width() / viewBox.height()))
+            : logoSize,
+        logoSize);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(logo * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        theme::images::corvaneLogo.paint(painter, QRectF(QPointF(0, 0), QSizeF(logo)));
+    }
+    picture->setPixmap(pixmap);
+    picture->setFixedSize(logo);
+    // The logo looks like the other controls but does nothing.
+    _logo =
+        new GestureArea(picture, {HoverEffect::fade}, {0.5, {}}, {}, QMargins(6, 4, 6, 4), block);
+    _logo->setObjectName(QStringLiteral("headerLogo"));
+    _logo->setAccessibleName(QStringLiteral("Corvane"));
+    blockRow->addWidget(_logo, 0, Qt::AlignVCenter);
+    blockRow->addStretch(1);
+    blockRow->addWidget(new VerticalDivider());
+    row->addWidget(block);
+    row->addStretch(1);
+    if (trailing) {
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+}
+
+}  // namespace velmo::ui_kit

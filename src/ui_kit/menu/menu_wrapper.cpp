@@ -1,0 +1,121 @@
+#include "ui_kit/menu/menu_wrapper.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmo::ui_kit {
+
+MenuWrapper::MenuWrapper(Builder builder, QList<MenuItem> items, QWidget* parent)
+    : QWidget(parent), _builder(std::move(builder)), _items(std::move(items)) {
+    setObjectName(QStringLiteral("menuWrapper"));
+    TapConfiguration tap{0.7, {}};
+    if (!_items.isEmpty()) {
+        tap.onTap = [this] { onOpenMenu(); };
+    }
+    _anchor = new GestureArea(_builder ? _builder(false) : nullptr,
+                              {HoverEffect::fade, std::nullopt, 0.85}, tap, {},
+                              QMargins(8, 0, 8, 0), this);
+    _anchor->setObjectName(QStringLiteral("menuAnchor"));
+    _anchor->setAccessibleName(QStringLiteral("Menu"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_anchor);
+}
+
+MenuWrapper::~MenuWrapper() {
+    if (_layer) {
+        _layer->deleteLater();
+    }
+}
+
+void MenuWrapper::setMenuOpen(bool open) {
+    if (open == _isMenuOpen) {
+        return;
+    }
+    _isMenuOpen = open;
+    if (_builder) {
+        _anchor->setChild(_builder(open));
+    }
+}
+
+void MenuWrapper::onOpenMenu() {
+    if (_items.isEmpty() || _layer) {
+        return;
+    }
+    setMenuOpen(true);
+    _layer = new MenuLayer(this, _items, window());
+    // However the layer goes (backdrop click, navigation), the anchor learns it.
+    connect(_layer, &QObject::destroyed, this, [this] {
+        setMenuOpen(false);
+        Q_EMIT menuClosed();
+    });
+    _layer->show();
+    _layer->raise();
+}
+
+void MenuWrapper::closeMenu() {
+    if (_layer) {
+        _layer->hide();
+        _layer->deleteLater();
+    }
+}
+
+MenuPlacement MenuWrapper::calculateMenuMarginAndAlign(const QWidget* context) const {
+    const QWidget* window = context ? context->window() : this->window();
+    std::optional<QRectF> anchor;
+    if (_anchor->isVisible() && _anchor->width() > 0) {
+        anchor = QRectF(QRect(_anchor->mapTo(window, QPoint(0, 0)), _anchor->size()));
+    }
+    return ui_kit::calculateMenuMarginAndAlign(anchor, QSizeF(window->size()), menuWidth,
+                                               menuInsets);
+}
+
+MenuLayer::MenuLayer(MenuWrapper* wrapper, const QList<MenuItem>& items, QWidget* window)
+    : QWidget(window),
+      _wrapper(wrapper),
+      _menu(new MenuWidget(items, MenuWrapper::menuWidth, this)) {
+    setObjectName(QStringLiteral("menuLayer"));
+    window->installEventFilter(this);
+    relayout();
+}
+
+void MenuLayer::relayout() {
+    QWidget* window = parentWidget();
+    if (!window) {
+        return;
+    }
+    setGeometry(window->rect());
+    if (!_wrapper) {
+        return;
+    }
+    // Computed on every layout, so the menu follows its anchor while the window resizes.
+    const auto placement = _wrapper->calculateMenuMarginAndAlign(this);
+    const int reach = _menu->shadowReach();
+    const QRectF panel = placeMenu(placement, QSizeF(size()), QSizeF(_menu->panelRect().size()));
+    _menu->move(qRound(panel.x()) - reach, qRound(panel.y()) - reach);
+}
+
+void MenuLayer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backdrop);
+}
+
+void MenuLayer::mousePressEvent(QMouseEvent* event) {
+    if (!_menu->geometry().contains(event->position().toPoint()) ||
+        !_menu->panelRect().translated(_menu->pos()).contains(event->position().toPoint())) {
+        hide();
+        deleteLater();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool MenuLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velmo::ui_kit

@@ -1,0 +1,92 @@
+// The data table: a header row over one row per item. Columns have a fixed width or share what
+// is left equally; every cell centres its content with 10 of space left and right; rows are 60
+// high and the header row is drawn in the table colour.
+#pragma once
+
+#include "theme/text_styles.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace velmo::ui_kit {
+
+struct AppTableColumn {
+    QString title;
+    std::optional<double> width;  // absent: shares the free width
+};
+
+struct AppTableHeader {
+    theme::TextStyle style;
+    QColor color;
+    QList<AppTableColumn> columns;
+};
+
+// One row: builds one view per column, in column order.
+class AppTableRow {
+public:
+    virtual ~AppTableRow() = default;
+    [[nodiscard]] virtual QList<QWidget*> build() const = 0;
+};
+
+template <class T>
+class AppTableRowOf : public AppTableRow {
+public:
+    explicit AppTableRowOf(T data) : _data(std::move(data)) {}
+    [[nodiscard]] const T& data() const { return _data; }
+
+private:
+    T _data;
+};
+
+// Frames any cell content: centred, 10 of space on its left and right.
+class AppTableCell final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int horizontalPadding = 10;
+
+    explicit AppTableCell(QWidget* child, QWidget* parent = nullptr);
+    [[nodiscard]] QWidget* child() const { return _child; }
+
+private:
+    QWidget* _child;
+};
+
+// The widths of the columns in `total`: fixed ones as given, the others an equal share of the
+// rest (never below zero); the shares add up to the rest exactly.
+[[nodiscard]] QList<int> columnWidths(const QList<AppTableColumn>& columns, int total);
+
+class AppTable final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rowHeight = 60;
+    static constexpr int headingRowHeight = 60;
+
+    explicit AppTable(AppTableHeader header, QWidget* parent = nullptr);
+
+    void setRows(QList<std::shared_ptr<const AppTableRow>> rows);
+    [[nodiscard]] int rowCount() const { return static_cast<int>(_rows.size()); }
+    // The cell at (row, column); row −1 is the header.
+    [[nodiscard]] AppTableCell* cell(int row, int column) const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+
+    AppTableHeader _header;
+    QList<AppTableCell*> _headerCells;
+    QList<QList<AppTableCell*>> _rows;
+};
+
+}  // namespace velmo::ui_kit

@@ -1,0 +1,108 @@
+#include "ui_kit/table/app_table.h"
+#include "theme/app_theme.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::ui_kit;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Device {
+    QString name;
+    QString serial;
+};
+
+class DeviceRow final : public AppTableRowOf<Device> {
+public:
+    DeviceRow(Device device, int cells) : AppTableRowOf(std::move(device)), _cells(cells) {}
+
+    QList<QWidget*> build() const override {
+        QList<QWidget*> result;
+        for (int i = 0; i < _cells; ++i) {
+            result.append(new QLabel(i == 1 ? data().name : data().serial));
+        }
+        return result;
+    }
+
+private:
+    int _cells;
+};
+
+AppTableHeader fiveColumns() {
+    return {theme::styles::body,
+            theme::colors().secondaryInterface(),
+            {{u"OS"_s, 54.0},
+             {u"Name and model"_s, {}},
+             {u"Serial number"_s, {}},
+             {u"Added"_s, {}},
+             {u"Last update"_s, {}}}};
+}
+
+}  // namespace
+
+class AppTableTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columnWidths_data() {
+        QTest::addColumn<QList<AppTableColumn>>("columns");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("one fixed 54, four shared")
+            << fiveColumns().columns << 654 << QList<int>{54, 150, 150, 150, 150};
+        QTest::newRow("shares add up exactly")
+            << fiveColumns().columns << 657 << QList<int>{54, 150, 151, 151, 151};
+        QTest::newRow("fixed wider than the table")
+            << QList<AppTableColumn>{{u"a"_s, 300.0}, {u"b"_s, {}}} << 200 << QList<int>{300, 0};
+    }
+
+    void columnWidths() {
+        QFETCH(QList<AppTableColumn>, columns);
+        QFETCH(int, total);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(ui_kit::columnWidths(columns, total), widths);
+    }
+
+    void rowsAreSixtyHighUnderATintedHeader() {
+        AppTable table(fiveColumns());
+        table.setRows({std::make_shared<DeviceRow>(Device{u"Laptop"_s, u"SN1"_s}, 5),
+                       std::make_shared<DeviceRow>(Device{u"Desktop"_s, u"SN2"_s}, 5)});
+        table.resize(654, table.sizeHint().height());
+        table.show();
+        QCOMPARE(table.sizeHint().height(), 60 + 2 * 60);
+        QCOMPARE(table.cell(0, 0)->geometry(), QRect(0, 60, 54, 60));
+        QCOMPARE(table.cell(1, 4)->geometry(), QRect(504, 120, 150, 60));
+        // Content centred, 10 free on each side.
+        auto* cell = table.cell(0, 1);
+        QCOMPARE(cell->layout()->contentsMargins(), QMargins(10, 0, 10, 0));
+        QCOMPARE(cell->child()->geometry().center().x(), cell->rect().center().x());
+        const QImage picture = table.grab().toImage();
+        QCOMPARE(QColor(picture.pixel(300, 5)).rgb(), theme::colors().table().rgb());
+        QCOMPARE(table.cell(-1, 0)->geometry().height(), 60);
+    }
+
+    void emptyTableShowsHeaderOnly() {
+        AppTable table(fiveColumns());
+        table.setRows({});
+        QCOMPARE(table.rowCount(), 0);
+        QCOMPARE(table.sizeHint().height(), 60);
+        QVERIFY(table.cell(-1, 4));
+    }
+
+    void mismatchedRowDoesNotBreakTheTable() {
+        AppTable table(fiveColumns());
+        table.setRows({std::make_shared<DeviceRow>(Device{u"A"_s, u"1"_s}, 3),
+                       std::make_shared<DeviceRow>(Device{u"B"_s, u"2"_s}, 7)});
+        QCOMPARE(table.rowCount(), 2);
+        QVERIFY(table.cell(0, 4));
+        QVERIFY(table.cell(1, 4));
+        QVERIFY(!table.cell(1, 5));
+    }
+};
+
+QTEST_MAIN(AppTableTest)
+#include "app_table_test.moc"

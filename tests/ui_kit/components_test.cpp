@@ -1,0 +1,251 @@
+// The small shared components: loader sizes, the inert service item, the network picture's
+// placeholder, the future-driven service item and nonBreaking.
+#include "ui_kit/components/app_loader.h"
+#include "ui_kit/components/app_network_image_widget.h"
+#include "ui_kit/components/elided_label.h"
+#include "ui_kit/components/service_item.h"
+#include "ui_kit/components/service_item_future_content.h"
+#include "ui_kit/components/user_info.h"
+#include "ui_kit/utils/string_utils.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace velmo::ui_kit;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts requests and answers none of them.
+class CountingNetwork final : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* data) override {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+// A loopback HTTP server that answers every request with `body`.
+class PictureServer final : public QObject {
+public:
+    explicit PictureServer(QByteArray body) : _body(std::move(body)) {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (auto* socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    _pending[socket] += socket->readAll();
+                    if (!_pending[socket].contains("\r\n\r\n")) {
+                        return;
+                    }
+                    ++requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(_body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + _body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    [[nodiscard]] QString url(const QString& path) const {
+        return u"http://127.0.0.1:%1/%2"_s.arg(_server.serverPort()).arg(path);
+    }
+
+    int requests = 0;
+
+private:
+    QTcpServer _server;
+    QByteArray _body;
+    QHash<QTcpSocket*, QByteArray> _pending;
+};
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+class ComponentsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loaderSizes_data() {
+        QTest::addColumn<AppLoaderSize>("size");
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<double>("stroke");
+        QTest::newRow("big") << AppLoaderSize::big << 56 << 5.6;
+        QTest::newRow("medium") << AppLoaderSize::medium << 36 << 3.6;
+        QTest::newRow("small") << AppLoaderSize::small << 22 << 2.2;
+        QTest::newRow("extraSmall") << AppLoaderSize::extraSmall << 12 << 1.2;
+    }
+
+    void loaderSizes() {
+        QFETCH(AppLoaderSize, size);
+        QFETCH(int, edge);
+        QFETCH(double, stroke);
+        AppLoader loader(size);
+        QCOMPARE(loader.size(), QSize(edge, edge));
+        QCOMPARE(loader.strokeWidth(), stroke);
+    }
+
+    void loaderSpinsOnlyWhileShown() {
+        AppLoader loader(AppLoaderSize::small);
+        QVERIFY(!loader.isAnimating());
+        loader.show();
+        QVERIFY(loader.isAnimating());
+        loader.hide();
+        QVERIFY(!loader.isAnimating());
+    }
+
+    void nonBreakingKeepsLength() {
+        const QString label = u"My devices"_s;
+        const QString result = nonBreaking(label);
+        QVERIFY(!result.contains(u' '));
+        QCOMPARE(result.size(), label.size());
+        QCOMPARE(result.at(2), QChar(0x00A0));
+    }
+
+    void serviceItemIsInert() {
+        ServiceItem item(u"Support"_s);
+        QVERIFY(item.isInteractionDisabled());
+        QVERIFY(!item.testAttribute(Qt::WA_SetCursor));
+        QTest::mousePress(&item, Qt::LeftButton);
+        QVERIFY(!item.isPressed());
+        QVERIFY(!item.isAnimating());
+    }
+
+    void networkImageWithoutUrlMakesNoRequest_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("blank") << u"  "_s << 0;
+        QTest::newRow("address") << u"http://127.0.0.1:9/avatar.png"_s << 1;
+    }
+
+    void networkImageWithoutUrlMakesNoRequest() {
+        QFETCH(QString, url);
+        QFETCH(int, requests);
+        CountingNetwork network;
+        NetworkImageLoader::setNetwork(&network);
+        {
+            AppNetworkImageWidget image(url, velmo::theme::icons::general, 50);
+            QCOMPARE(network.requests, requests);
+            QVERIFY(!image.hasPicture());
+            if (requests > 0) {
+                // Nothing listens on port 9: the placeholder stays.
+                QSignalSpy failed(&image, &AppNetworkImageWidget::pictureFailed);
+                QVERIFY(failed.wait(5000));
+                QVERIFY(!image.hasPicture());
+            }
+        }
+        NetworkImageLoader::setNetwork(nullptr);
+    }
+
+    void networkImageLoadsOnceAndFallsBackOnBadData() {
+        QNetworkAccessManager network;
+        NetworkImageLoader::setNetwork(&network);
+        PictureServer server(pngBytes());
+        {
+            AppNetworkImageWidget first(server.url(u"a.png"_s), velmo::theme::icons::general, 50);
+            QSignalSpy loaded(&first, &AppNetworkImageWidget::pictureLoaded);
+            QVERIFY(loaded.wait(5000));
+            QVERIFY(first.hasPicture());
+            // The same address again comes from the cache.
+            AppNetworkImageWidget second(server.url(u"a.png"_s), velmo::theme::icons::general, 50);
+            QVERIFY(second.hasPicture());
+            QCOMPARE(server.requests, 1);
+        }
+        PictureServer garbage("not a picture");
+        {
+            AppNetworkImageWidget broken(garbage.url(u"b.png"_s), velmo::theme::icons::general, 50);
+            QSignalSpy failed(&broken, &AppNetworkImageWidget::pictureFailed);
+            QVERIFY(failed.wait(5000));
+            QVERIFY(!broken.hasPicture());
+        }
+        NetworkImageLoader::setNetwork(nullptr);
+    }
+
+    void futureContentFollowsItsFuture() {
+        QPromise<std::optional<int>> first;
+        first.start();
+        ServiceItemFutureContent<int> content(u"Version"_s, first.future(), [](const int& v) {
+            return new QLabel(QString::number(v));
+        });
+        QCOMPARE(content.shows(), ServiceItemFutureContentBase::Shows::loader);
+        QVERIFY(qobject_cast<AppLoader*>(content.trailing()));
+        first.addResult(std::optional<int>(7));
+        first.finish();
+        QTRY_COMPARE(content.shows(), ServiceItemFutureContentBase::Shows::value);
+        QCOMPARE(qobject_cast<QLabel*>(content.trailing())->text(), u"7"_s);
+
+        // A new future keeps the old value until it fails.
+        QPromise<std::optional<int>> second;
+        second.start();
+        content.setFuture(second.future());
+        QCOMPARE(content.shows(), ServiceItemFutureContentBase::Shows::value);
+        second.setException(std::make_exception_ptr(std::runtime_error("gone")));
+        second.finish();
+        QTRY_COMPARE(content.shows(), ServiceItemFutureContentBase::Shows::error);
+        QVERIFY(qobject_cast<ErrorOutlineIcon*>(content.trailing()));
+    }
+
+    void futureWithoutValueKeepsLoader() {
+        QPromise<std::optional<int>> promise;
+        promise.start();
+        ServiceItemFutureContent<int> content(u"Version"_s, promise.future(),
+                                              [](const int&) { return new QLabel(); });
+        promise.addResult(std::optional<int>());
+        promise.finish();
+        QTest::qWait(50);
+        QCOMPARE(content.shows(), ServiceItemFutureContentBase::Shows::loader);
+    }
+
+    void futureOutlivingTheWidgetReachesNobody() {
+        QPromise<std::optional<int>> promise;
+        promise.start();
+        int built = 0;
+        {
+            ServiceItemFutureContent<int> content(u"Version"_s, promise.future(),
+                                                  [&built](const int&) {
+                                                      ++built;
+                                                      return new QLabel();
+                                                  });
+        }
+        promise.addResult(std::optional<int>(1));
+        promise.finish();
+        QTest::qWait(20);
+        QCOMPARE(built, 0);
+    }
+
+    void userInfoCutsLongTexts() {
+        UserInfo info(User{u"Alexandra Konstantinopoulou-Featherstonehaugh"_s,
+                           u"Senior infrastructure engineer"_s, std::nullopt});
+        info.show();
+        QVERIFY(info.nameLabel()->width() <= UserInfo::textWidth);
+        QVERIFY(info.nameLabel()->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(info.positionLabel());
+        UserInfo noPosition(User{u"Chen Li"_s, std::nullopt, std::nullopt});
+        noPosition.show();
+        QVERIFY(!noPosition.positionLabel());
+        QCOMPARE(noPosition.nameLabel()->shownText(), u"Chen Li"_s);
+    }
+};
+
+QTEST_MAIN(ComponentsTest)
+#include "components_test.moc"
