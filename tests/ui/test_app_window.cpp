@@ -5,6 +5,7 @@
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/footer/app_footer_widget.h"
+#include "core_ui/popup/error_popup_notification.h"
 #include "core_ui/popup/popup_notifications_widget.h"
 #include "navigation/app_router.h"
 #include "theme/app_theme.h"
@@ -52,12 +53,14 @@ private Q_SLOTS:
         QCOMPARE(pageArea.top(), 0);
         QCOMPARE(pageArea.bottom() + 1, footerArea.top());
         QCOMPARE(footerArea.bottom() + 1, window.height());
-        QCOMPARE(popups->overlay()->geometry(), popups->rect());
+        QCOMPARE(popups->stack()->geometry(), popups->rect());
         QVERIFY(footer->findChild<QWidget*>(u"versionLabel"_s));
         QVERIFY(footer->findChild<QWidget*>(u"supportItem"_s));
 
         auto router = core::getIt().get<navigation::AppRouter>();
-        QVERIFY(!router->showPopup(nullptr).isEmpty());  // reaches this window's layer
+        const auto id = router->showPopup(std::make_shared<core_ui::ErrorPopupNotification>(
+            u"popupNotification.title.error"_s, u"errors.noInternet"_s));
+        QVERIFY(!id.isEmpty());  // reached this window's layer, which lies above the footer
     }
 };
 
