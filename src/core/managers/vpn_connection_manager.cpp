@@ -16,18 +16,23 @@ QStringList VpnConnectionManager::listInterfaces() {
         if (interface.flags().testFlag(QNetworkInterface::IsLoopBack)) {
             continue;
         }
-        const auto entries = interface.addressEntries();
-        const bool listed = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
-            const QHostAddress address = entry.ip();
-            return !address.isNull() && !address.isLoopback() && !address.isLinkLocal();
-        });
-        if (listed) {
+        QList<QHostAddress> addresses;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            addresses.append(entry.ip());
+        }
+        if (isListed(addresses)) {
             // Windows reports adapters by their display names.
             names.append(interface.humanReadableName().isEmpty() ? interface.name()
                                                                  : interface.humanReadableName());
         }
     }
     return names;
+}
+
+bool VpnConnectionManager::isListed(const QList<QHostAddress>& addresses) {
+    return std::any_of(addresses.begin(), addresses.end(), [](const QHostAddress& address) {
+        return !address.isNull() && !address.isLoopback() && !address.isLinkLocal();
+    });
 }
 
 bool VpnConnectionManager::isVpnActive(const InterfaceLister& listInterfaces) {

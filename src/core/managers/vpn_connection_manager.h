@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHostAddress>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -17,6 +19,8 @@ public:
     // The same decision over a given listing (tests, and a listing that may throw).
     [[nodiscard]] static bool isVpnActive(const InterfaceLister& listInterfaces);
     [[nodiscard]] static QStringList listInterfaces();
+    // An interface counts when it holds an address that is neither loopback nor link-local.
+    [[nodiscard]] static bool isListed(const QList<QHostAddress>& addresses);
 
 private:
     static const QStringList _vpnInterfaceNames;
