@@ -181,8 +181,26 @@ private:
         return value;
     }
 
-    // Appends one UTF-8 sequence starting at _p, validating it (no overlongs, no surrogates).
-    void copyUtf8(QString& out) {
+    static void appendUtf8(QByteArray& out, char32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Copies one UTF-8 sequence starting at _p after validating it (no overlongs, no surrogates).
+    void copyUtf8(QByteArray& out) {
         const auto lead = static_cast<unsigned char>(*_p);
         int length = 0;
         char32_t cp = 0;
@@ -215,9 +233,8 @@ private:
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             fail("Malformed UTF-8");
         }
+        out.append(_p, length);
         _p += length;
-        const char32_t chars[1] = {cp};
-        out += QString::fromUcs4(chars, 1);
     }
 
     QString parseString() {
@@ -228,7 +245,12 @@ private:
                static_cast<unsigned char>(*_p) < 0x80) {
             ++_p;
         }
-        QString out = QString::fromLatin1(runStart, _p - runStart);
+        if (_p != _end && *_p == '"') {
+            ++_p;
+            return QString::fromLatin1(runStart, _p - runStart - 1);
+        }
+        // Slow path: validated UTF-8 bytes, converted once at the end.
+        QByteArray out(runStart, _p - runStart);
         while (true) {
             if (_p == _end) {
                 fail("Unterminated string");
@@ -236,7 +258,7 @@ private:
             const auto c = static_cast<unsigned char>(*_p);
             if (c == '"') {
                 ++_p;
-                return out;
+                return QString::fromUtf8(out);
             }
             if (c < 0x20) {
                 fail("Control character in string");
@@ -249,28 +271,28 @@ private:
                 const char e = *_p++;
                 switch (e) {
                     case '"':
-                        out += u'"';
+                        out += '"';
                         break;
                     case '\\':
-                        out += u'\\';
+                        out += '\\';
                         break;
                     case '/':
-                        out += u'/';
+                        out += '/';
                         break;
                     case 'b':
-                        out += u'\b';
+                        out += '\b';
                         break;
                     case 'f':
-                        out += u'\f';
+                        out += '\f';
                         break;
                     case 'n':
-                        out += u'\n';
+                        out += '\n';
                         break;
                     case 'r':
-                        out += u'\r';
+                        out += '\r';
                         break;
                     case 't':
-                        out += u'\t';
+                        out += '\t';
                         break;
                     case 'u': {
                         char32_t cp = parseHex4();
@@ -287,15 +309,14 @@ private:
                         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                             fail("Unpaired surrogate escape");
                         }
-                        const char32_t chars[1] = {cp};
-                        out += QString::fromUcs4(chars, 1);
+                        appendUtf8(out, cp);
                         break;
                     }
                     default:
                         fail("Invalid escape");
                 }
             } else if (c < 0x80) {
-                out += QLatin1Char(static_cast<char>(c));
+                out += static_cast<char>(c);
                 ++_p;
             } else {
                 copyUtf8(out);

@@ -1,8 +1,8 @@
 #include "rpc/rpc_client.h"
 
 #include "core/async/tasks.h"
-#include "rpc/codec.h"
 #include "rpc/rpc_exceptions.h"
+#include "rpc/stream_frame.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -264,19 +264,14 @@ void RpcClient::handleFrame(const std::shared_ptr<Connection>& connection, const
         return;
     }
     try {
-        const JsonObject object = codec::asObject(parseJson(frame.toUtf8()), u"a frame");
-        if (!object.contains("command"_L1)) {
-            const JsonValue endpointName = object.value("endpoint"_L1);
-            if (!endpointName.isString()) {
-                throw FormatException(u"A pushed message needs an \"endpoint\" text"_s);
-            }
-            std::any decoded = _registry.deserializeByClassName(object.value("object"_L1));
-            RpcEndpointRef* endpoint = endpointRef(endpointName.toString());
+        StreamFrame decoded = decodeStreamFrame(frame.toUtf8(), _registry);
+        if (!decoded.isControl) {
+            RpcEndpointRef* endpoint = endpointRef(decoded.endpoint);
             if (!endpoint) {
-                throw RpcClientException(
-                    u"Endpoint "_s + endpointName.toString() + u" was not found"_s, 0);
+                throw RpcClientException(u"Endpoint "_s + decoded.endpoint + u" was not found"_s,
+                                         0);
             }
-            endpoint->addMessage(std::move(decoded));
+            endpoint->addMessage(std::move(decoded.object));
         }
     } catch (...) {
         endConnection(connection, true);
