@@ -1,6 +1,7 @@
 #include "rpc/rpc_client.h"
 
 #include "core/async/tasks.h"
+#include "rpc/connection_timeout.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
 
@@ -128,22 +129,12 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
         const std::unique_ptr<QNetworkReply, DeleteLater> reply(
             _network->post(request, writeJson(body)));
 
-        // QNetworkReply has no connect-only time-out: the timer stops once the request is out.
-        QTimer connectTimer;
-        connectTimer.setSingleShot(true);
-        bool timedOut = false;
         QNetworkReply* rawReply = reply.get();
-        connect(rawReply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-        connect(&connectTimer, &QTimer::timeout, rawReply, [rawReply, &timedOut] {
-            timedOut = true;
-            rawReply->abort();
-        });
-        connectTimer.start(_timeouts.connection);
+        const ConnectionTimeout connectionTimeout(rawReply, _timeouts.connection);
         co_await qCoro(rawReply).waitForFinished();
-        connectTimer.stop();
 
         const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (timedOut) {
+        if (connectionTimeout.expired()) {
             throw SocketException(u"Connection timed out"_s);
         }
         if (!status.isValid() || isTransportError(rawReply->error())) {
