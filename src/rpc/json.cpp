@@ -437,7 +437,12 @@ void write(QByteArray& out, const JsonValue& value) {
             if (!std::isfinite(d)) {
                 out += "null";
             } else {
-                out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+                QByteArray number = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+                // A real stays a real when read back: 20.0, not 20.
+                if (!number.contains('.') && !number.contains('e')) {
+                    number += ".0";
+                }
+                out += number;
             }
             break;
         }

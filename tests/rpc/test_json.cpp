@@ -77,6 +77,7 @@ void TestJson::keepsKeyOrderAndEscapes() {
     QCOMPARE(writeJson(value),
              QByteArray(QByteArray(R"({"z":1,"a":[true,false,null,-2.5],"m":"\"\\\n)") +
                         "\xc3\xa9\xf0\x9f\x98\x80\"}"));
+    QCOMPARE(writeJson(parseJson("[2e1, 1.5, 1e300]")), QByteArray("[20.0,1.5,1e+300]"));
     const QByteArray deepest = QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']');
     QVERIFY(parseJson(deepest).isArray());
 }
