@@ -23,8 +23,9 @@ private Q_SLOTS:
         monitor->report(ConnectivityReading::none);
         QVERIFY(!manager.hasInternet());
         monitor->report(ConnectivityReading::ethernet);
-        QCOMPARE(seen, (QList<ConnectivityReading>{ConnectivityReading::none, ConnectivityReading::wifi,
-                                                   ConnectivityReading::none, ConnectivityReading::ethernet}));
+        QCOMPARE(seen, (QList<ConnectivityReading>{
+                           ConnectivityReading::none, ConnectivityReading::wifi,
+                           ConnectivityReading::none, ConnectivityReading::ethernet}));
     }
 
     void lateListenerGetsOnlyTheLatestThenChanges() {
@@ -36,7 +37,8 @@ private Q_SLOTS:
         auto subscription = manager.onConnectivityChanged().listen(
             [&](const ConnectivityReading& reading) { seen.append(reading); });
         monitor->report(ConnectivityReading::other);
-        QCOMPARE(seen, (QList<ConnectivityReading>{ConnectivityReading::vpn, ConnectivityReading::other}));
+        QCOMPARE(seen, (QList<ConnectivityReading>{ConnectivityReading::vpn,
+                                                   ConnectivityReading::other}));
     }
 
     void changesAfterTheAnswerFollowIt() {

@@ -15,9 +15,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("active");
         QTest::newRow("none") << QStringList{} << false;
         QTest::newRow("ethernet only") << QStringList{u"eth0"_s, u"Wi-Fi"_s} << false;
-        QTest::newRow("OpenVPN any case") << QStringList{u"Ethernet"_s, u"OpenVPN Data Channel"_s} << true;
+        QTest::newRow("OpenVPN any case")
+            << QStringList{u"Ethernet"_s, u"OpenVPN Data Channel"_s} << true;
         QTest::newRow("TAP adapter") << QStringList{u"TAP-Windows Adapter V9"_s} << true;
-        QTest::newRow("tun anywhere") << QStringList{u"Teredo Tunneling Pseudo-Interface"_s} << true;
+        QTest::newRow("tun anywhere")
+            << QStringList{u"Teredo Tunneling Pseudo-Interface"_s} << true;
         QTest::newRow("wireguard") << QStringList{u"wg0 WireGuard"_s} << true;
         QTest::newRow("ppp") << QStringList{u"ppp0"_s} << true;
         QTest::newRow("softether") << QStringList{u"VPN Client Adapter - SoftEther"_s} << true;
