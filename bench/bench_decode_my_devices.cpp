@@ -52,6 +52,7 @@ int main() {
     qsizetype sink = 0;
     const double reference =
         best(rounds, [&] { sink += QJsonDocument::fromJson(bytes).array().size(); });
+    const double parsing = best(rounds, [&] { sink += rpc::parseJson(bytes).toArray().size(); });
     const double decoding = best(rounds, [&] {
         const auto devices = std::any_cast<QList<protocol::devices::UserDevice>>(
             protocol::Protocol::instance().deserialize(rpc::parseJson(bytes), u"List<UserDevice>"));
@@ -60,6 +61,7 @@ int main() {
     std::printf("answer: %lld bytes, 10000 devices (checksum %lld)\n",
                 static_cast<long long>(bytes.size()), static_cast<long long>(sink));
     std::printf("QJsonDocument::fromJson:          %8.2f ms\n", reference);
+    std::printf("of which parsing (rpc::parseJson): %8.2f ms\n", parsing);
     std::printf("decode into List<UserDevice>:     %8.2f ms\n", decoding);
     std::printf("ratio (decode / fromJson):        %8.2f\n", decoding / reference);
     return 0;

@@ -61,8 +61,10 @@ private:
                 return parseObject(depth + 1);
             case '[':
                 return parseArray(depth + 1);
-            case '"':
-                return JsonValue(parseString());
+            case '"': {
+                const ParsedString text = parseString();
+                return text.isAscii ? JsonValue(text.ascii) : JsonValue(text.text);
+            }
             case 't':
                 if (consume("true")) {
                     return JsonValue(true);
@@ -102,7 +104,7 @@ private:
             if (_p == _end || *_p != '"') {
                 fail("Expected a member name");
             }
-            QString key = parseString();
+            const ParsedString key = parseString();
             skipSpace();
             if (_p == _end || *_p != ':') {
                 fail("Expected ':'");
@@ -111,7 +113,11 @@ private:
             skipSpace();
             JsonValue value = parseValue(depth);
             // Duplicate names: the last one wins, as in most JSON readers.
-            object.insert(key, std::move(value));
+            if (key.isAscii) {
+                object.insert(key.ascii, std::move(value));
+            } else {
+                object.insert(key.text, std::move(value));
+            }
             skipSpace();
             if (_p != _end && *_p == ',') {
                 ++_p;
@@ -237,7 +243,15 @@ private:
         _p += length;
     }
 
-    QString parseString() {
+    // ASCII text without escapes stays a view of the input: most keys and values are like that,
+    // and the value tree copies it anyway.
+    struct ParsedString {
+        QLatin1StringView ascii;
+        QString text;
+        bool isAscii = false;
+    };
+
+    ParsedString parseString() {
         ++_p;
         const char* runStart = _p;
         // Fast path: plain ASCII without escapes.
@@ -247,7 +261,7 @@ private:
         }
         if (_p != _end && *_p == '"') {
             ++_p;
-            return QString::fromLatin1(runStart, _p - runStart - 1);
+            return {QLatin1StringView(runStart, _p - runStart - 1), {}, true};
         }
         // Slow path: validated UTF-8 bytes, converted once at the end.
         QByteArray out(runStart, _p - runStart);
@@ -258,7 +272,7 @@ private:
             const auto c = static_cast<unsigned char>(*_p);
             if (c == '"') {
                 ++_p;
-                return QString::fromUtf8(out);
+                return {{}, QString::fromUtf8(out), false};
             }
             if (c < 0x20) {
                 fail("Control character in string");
