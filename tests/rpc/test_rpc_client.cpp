@@ -330,11 +330,10 @@ void TestRpcClient::streamingUrlWithoutKeyHasNoQuery() {
 void TestRpcClient::silenceEndsTheConnection() {
     FixtureWebSocketServer server;
     Fixture f;
-    f.connect(server.baseUrl(), std::chrono::milliseconds(300));
+    f.connect(server.baseUrl(), std::chrono::milliseconds(800));
     StatusRecorder recorder(*f.client);
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
-    QTest::qWait(100);
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connecting);
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::disconnected);
     QCOMPARE(recorder.seen.first(), RpcStreamStatus::connecting);
@@ -347,12 +346,12 @@ void TestRpcClient::silenceEndsTheConnection() {
 void TestRpcClient::anyControlMessageCountsAsFirst() {
     FixtureWebSocketServer server;
     Fixture f;
-    f.connect(server.baseUrl(), std::chrono::milliseconds(300));
+    f.connect(server.baseUrl(), std::chrono::milliseconds(800));
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
     server.sockets().first()->sendTextMessage(uR"({"command":"hello","endpoint":"nowhere"})"_s);
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
-    QTest::qWait(400);  // past the streaming time-out: a connection that spoke stays up
+    QTest::qWait(900);  // past the streaming time-out: a connection that spoke stays up
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
 }
 
