@@ -2,11 +2,15 @@
 
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
+#include "core/managers/internet_connection_manager.h"
 
 namespace velmo::core {
 
 void CoreDI::setup() {
     getIt().registerSingleton<AppConfig>(std::make_shared<AppConfig>(AppConfig::fromFlavor()));
+    // AppUpdateDI::setup() registers the updater rows here.
+    getIt().registerSingleton<InternetConnectionManager>(
+        std::make_shared<InternetConnectionManager>());
 }
 
 }  // namespace velmo::core

@@ -1,0 +1,26 @@
+// While signed in, an unauthorised answer also signs the user out.
+#pragma once
+
+#include "core/use_case/use_case.h"
+#include "data/exception/layer_error_handler.h"
+
+#include <memory>
+
+namespace velmo::data {
+
+class PostLoginLayerErrorHandler final : public LayerErrorHandler {
+public:
+    // The sign-out use case (LogOutUseCase).
+    using LogOut = core::FutureUseCase<void>;
+
+    explicit PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase);
+
+    // Starts the sign-out for exactly an UnauthorizedException, without waiting for it; throws
+    // the exception unchanged in every case.
+    [[noreturn]] void proceedError(const core::AppException& exception) override;
+
+private:
+    std::shared_ptr<LogOut> _logOutUseCase;
+};
+
+}  // namespace velmo::data

@@ -1,0 +1,25 @@
+#include "data/server_pod/server_pod_di.h"
+
+#include "core/config/app_config.h"
+#include "core/di/service_locator.h"
+#include "data/server_pod/server_pod_provider.h"
+
+namespace velmo::data {
+
+void ServerPodDI::setup() {
+    auto& locator = core::getIt();
+    locator.registerSingletonWithDependencies<ServerPodKeyManager, StoredSessionReader>([] {
+        return std::make_shared<ServerPodKeyManager>(core::getIt().get<StoredSessionReader>());
+    });
+    locator.registerSingletonWithDependencies<ServerPodClientProvider, ServerPodKeyManager>([] {
+        return std::make_shared<ServerPodClientProvider>(
+            core::getIt().get<core::AppConfig>()->backendBaseUrl,
+            core::getIt().get<ServerPodKeyManager>());
+    });
+    locator.registerSingletonWithDependencies<ServerPodProvider, ServerPodClientProvider>([] {
+        return std::make_shared<ServerPodProvider>(core::getIt().get<ServerPodClientProvider>(),
+                                                   core::getIt().get<ErrorHandler>());
+    });
+}
+
+}  // namespace velmo::data

@@ -1,0 +1,407 @@
+#include "rpc/rpc_client.h"
+
+#include "core/async/tasks.h"
+#include "rpc/connection_timeout.h"
+#include "rpc/rpc_exceptions.h"
+#include "rpc/stream_frame.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace velmo::rpc {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object) {
+            object->deleteLater();
+        }
+    }
+};
+
+// How long closing waits for the server's side of the closing handshake.
+constexpr std::chrono::seconds closeWait{3};
+
+QString logSummary(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const RpcFailure*>(&error)) {
+        return failure->logSummary();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+bool isTransportError(QNetworkReply::NetworkError error) {
+    // 1..99: network layer (refused, closed, not found, timed out, TLS); 101..199: proxy.
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+}  // namespace
+
+struct RpcClient::Connection {
+    std::unique_ptr<QWebSocket, DeleteLater> socket;
+    bool ended = false;
+};
+
+// ----- RpcEndpointRef -----
+
+RpcEndpointRef::RpcEndpointRef(RpcModuleCaller& caller, QString name)
+    : _caller(caller),
+      _name(std::move(name)),
+      _messages(std::make_unique<core::SingleStream<std::any>>()) {}
+
+RpcEndpointRef::~RpcEndpointRef() = default;
+
+core::Stream<std::any> RpcEndpointRef::messages() const {
+    return _messages->stream();
+}
+
+void RpcEndpointRef::resetMessages() {
+    try {
+        _messages->close();
+    } catch (...) {  // a listener failing on done does not stop the reset
+    }
+    _messages = std::make_unique<core::SingleStream<std::any>>();
+}
+
+RpcClient& RpcEndpointRef::client() const {
+    return _caller.client();
+}
+
+void RpcEndpointRef::addMessage(std::any message) {
+    _messages->add(std::move(message));
+}
+
+// ----- RpcClient -----
+
+RpcClient::RpcClient(QString baseUrl, const SerializationManager& registry,
+                     std::shared_ptr<RpcKeyProvider> keyProvider, QObject* parent)
+    : QObject(parent),
+      _baseUrl(std::move(baseUrl)),
+      _registry(registry),
+      _keyProvider(std::move(keyProvider)),
+      _network(new QNetworkAccessManager(this)) {
+    _connectionTimer.setSingleShot(true);
+    connect(&_connectionTimer, &QTimer::timeout, this,
+            [this] { core::runDetached(onConnectionTimeout(), "streaming connection time-out"); });
+}
+
+RpcClient::~RpcClient() {
+    if (_watcher) {
+        _watcher->removeListener(_watcherListener);
+    }
+    if (_socket) {
+        _socket->ended = true;
+        _socket->socket->disconnect(this);
+        _socket->socket->abort();
+    }
+}
+
+QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
+                                              RpcArguments arguments, QString resultType) {
+    try {
+        std::optional<QString> key;
+        if (_keyProvider) {
+            key = co_await _keyProvider->get();
+        }
+        // Arguments first, in declaration order, then the key, then the method.
+        JsonObject body;
+        for (const auto& [name, value] : arguments) {
+            body.insert(name, value);
+        }
+        if (key) {
+            body.insert("auth"_L1, *key);
+        }
+        body.insert("method"_L1, method);
+
+        QNetworkRequest request(QUrl(_baseUrl + endpoint));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        // Only 200 counts as success; a redirect is an answer like any other.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(
+            _network->post(request, writeJson(body)));
+
+        QNetworkReply* rawReply = reply.get();
+        const ConnectionTimeout connectionTimeout(rawReply, _timeouts.connection);
+        co_await qCoro(rawReply).waitForFinished();
+
+        const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (connectionTimeout.expired()) {
+            throw SocketException(u"Connection timed out"_s);
+        }
+        if (!status.isValid() || isTransportError(rawReply->error())) {
+            if (rawReply->error() == QNetworkReply::SslHandshakeFailedError) {
+                throw TlsHandshakeException(rawReply->errorString());
+            }
+            throw SocketException(rawReply->errorString());
+        }
+        const QByteArray bytes = rawReply->readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString text = utf8(bytes);
+        if (utf8.hasError()) {
+            throw FormatException(u"Malformed UTF-8 in the response"_s);
+        }
+        if (status.toInt() != 200) {
+            throwFailureBody(bytes, status.toInt());
+        }
+        if (resultType.isEmpty()) {
+            co_return std::any{};
+        }
+        co_return _registry.deserialize(parseJson(bytes), resultType);
+    } catch (const std::exception& error) {
+        // The failure's type and status only: its text form may hold a whole response body.
+        qInfo().noquote() << u"Failed call: "_s + endpoint + u"."_s + method;
+        qInfo().noquote() << logSummary(error);
+        throw;
+    }
+}
+
+void RpcClient::throwFailureBody(const QByteArray& body, int statusCode) const {
+    std::exception_ptr backendException;
+    try {
+        const std::any object = _registry.deserializeByClassName(parseJson(body));
+        backendException = _registry.asBackendException(object);
+    } catch (...) {  // not a class-tagged backend exception: reported with the body below
+    }
+    if (backendException) {
+        std::rethrow_exception(backendException);
+    }
+    throw RpcClientException(QString::fromUtf8(body), statusCode);
+}
+
+QCoro::Task<QUrl> RpcClient::streamingUrl() {
+    QUrl url(_baseUrl);
+    if (url.scheme() == u"http"_s) {
+        url.setScheme(u"ws"_s);
+    } else if (url.scheme() == u"https"_s) {
+        url.setScheme(u"wss"_s);
+    }
+    url.setPath(u"/websocket"_s);
+    std::optional<QString> key;
+    if (_keyProvider) {
+        key = co_await _keyProvider->get();
+    }
+    if (key) {
+        url.setQuery(u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(*key)));
+    }
+    co_return url;
+}
+
+QCoro::Task<void> RpcClient::openStream() {
+    if (_socket) {
+        co_return;
+    }
+    _disconnectOnNetworkLoss = true;
+    _firstMessageReceived = false;
+    try {
+        const QUrl url = co_await streamingUrl();
+        if (_socket) {
+            co_return;  // another opening won while the key was read
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->socket.reset(new QWebSocket());
+        _socket = connection;
+        const std::weak_ptr<Connection> weak = connection;
+        QWebSocket* socket = connection->socket.get();
+        connect(socket, &QWebSocket::connected, this, [weak] {
+            if (const auto c = weak.lock(); c && !c->ended) {
+                JsonObject ping;
+                ping.insert("command"_L1, u"ping"_s);
+                ping.insert("args"_L1, JsonObject());
+                c->socket->sendTextMessage(QString::fromUtf8(writeJson(ping)));
+            }
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, weak](const QString& frame) {
+            if (const auto c = weak.lock()) {
+                handleFrame(c, frame);
+            }
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, weak] {
+            if (const auto c = weak.lock()) {
+                endConnection(c, true);  // only text frames carry JSON
+            }
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, weak] {
+            if (const auto c = weak.lock()) {
+                endConnection(c, false);
+            }
+        });
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, weak] {
+                    if (const auto c = weak.lock()) {
+                        endConnection(c, true);
+                    }
+                });
+        socket->open(url);
+        _connectionTimer.start(_timeouts.streaming);
+    } catch (...) {
+        _socket.reset();
+        _connectionTimer.stop();
+        throw;
+    }
+    notifyStatusListeners();
+}
+
+void RpcClient::handleFrame(const std::shared_ptr<Connection>& connection, const QString& frame) {
+    if (connection->ended) {
+        return;
+    }
+    try {
+        StreamFrame decoded = decodeStreamFrame(frame.toUtf8(), _registry);
+        if (!decoded.isControl) {
+            RpcEndpointRef* endpoint = endpointRef(decoded.endpoint);
+            if (!endpoint) {
+                throw RpcClientException(u"Endpoint "_s + decoded.endpoint + u" was not found"_s,
+                                         0);
+            }
+            endpoint->addMessage(std::move(decoded.object));
+        }
+    } catch (...) {
+        endConnection(connection, true);
+        return;
+    }
+    if (!connection->ended && _socket == connection && !_firstMessageReceived) {
+        _firstMessageReceived = true;
+        notifyStatusListeners();
+    }
+}
+
+void RpcClient::endConnection(const std::shared_ptr<Connection>& connection, bool abort) {
+    if (connection->ended) {
+        return;
+    }
+    connection->ended = true;
+    if (_socket == connection) {
+        _socket.reset();
+        _connectionTimer.stop();
+    }
+    if (abort) {
+        connection->socket->disconnect(this);
+        connection->socket->abort();
+    }
+    notifyStatusListeners();
+}
+
+QCoro::Task<void> RpcClient::closeAndWait(std::shared_ptr<Connection> connection) {
+    QWebSocket* socket = connection->socket.get();
+    if (connection->ended || socket->state() == QAbstractSocket::UnconnectedState) {
+        co_return;
+    }
+    socket->close();
+    if (!connection->ended && socket->state() != QAbstractSocket::UnconnectedState) {
+        co_await qCoro(socket, &QWebSocket::disconnected, closeWait);
+    }
+}
+
+QCoro::Task<void> RpcClient::onConnectionTimeout() {
+    const auto connection = _socket;
+    if (!connection || _firstMessageReceived) {
+        co_return;
+    }
+    QPointer<RpcClient> self(this);
+    co_await closeAndWait(connection);
+    if (!self) {
+        co_return;
+    }
+    if (_socket == connection) {
+        _socket.reset();
+    }
+    _connectionTimer.stop();
+    notifyStatusListeners();
+}
+
+QCoro::Task<void> RpcClient::closeStream() {
+    const auto connection = _socket;
+    QPointer<RpcClient> self(this);
+    if (connection) {
+        co_await closeAndWait(connection);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (_socket == connection) {
+        _socket.reset();
+    }
+    _connectionTimer.stop();
+    co_await core::delay(std::chrono::milliseconds(0));
+}
+
+RpcStreamStatus RpcClient::streamStatus() const {
+    if (!_socket) {
+        return RpcStreamStatus::disconnected;
+    }
+    return _firstMessageReceived ? RpcStreamStatus::connected : RpcStreamStatus::connecting;
+}
+
+RpcClient::ListenerId RpcClient::addStatusListener(std::function<void()> listener) {
+    const ListenerId id = _nextListenerId++;
+    _statusListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void RpcClient::removeStatusListener(ListenerId id) {
+    _statusListeners.erase(id);
+}
+
+void RpcClient::notifyStatusListeners() {
+    const auto snapshot = _statusListeners;
+    for (const auto& [id, listener] : snapshot) {
+        if (_statusListeners.contains(id)) {
+            listener();
+        }
+    }
+}
+
+void RpcClient::setConnectivityWatcher(std::shared_ptr<ConnectivityWatcher> watcher) {
+    if (_watcher) {
+        _watcher->removeListener(_watcherListener);
+    }
+    _watcher = std::move(watcher);
+    if (_watcher) {
+        QPointer<RpcClient> self(this);
+        _watcherListener = _watcher->addListener([self](bool hasNetwork) {
+            if (self) {
+                self->onNetworkChanged(hasNetwork);
+            }
+        });
+    }
+}
+
+void RpcClient::onNetworkChanged(bool hasNetwork) {
+    if (!hasNetwork && _disconnectOnNetworkLoss && _socket) {
+        core::runDetached(closeStream(), "closing the streaming connection on network loss");
+    }
+}
+
+void RpcClient::sendFrame(const JsonObject& frame) {
+    if (!_socket) {
+        throw RpcClientException(u"WebSocket is not connected"_s, 0);
+    }
+    _socket->socket->sendTextMessage(QString::fromUtf8(writeJson(frame)));
+}
+
+RpcEndpointRef* RpcClient::endpointRef(const QString& name) {
+    if (!_endpointTable) {
+        QHash<QString, RpcEndpointRef*> table;
+        for (RpcEndpointRef* ref : ownEndpointRefs()) {
+            table.insert(ref->name(), ref);
+        }
+        for (const RpcModuleCaller* caller : moduleCallers()) {
+            for (RpcEndpointRef* ref : caller->endpointRefs()) {
+                table.insert(ref->name(), ref);
+            }
+        }
+        _endpointTable = std::move(table);
+    }
+    return _endpointTable->value(name, nullptr);
+}
+
+}  // namespace velmo::rpc

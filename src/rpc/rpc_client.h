@@ -1,0 +1,166 @@
+// The generic RPC client layer: calls as HTTP POSTs answered by one response, and one streaming
+// connection over a WebSocket that carries messages pushed to named endpoints. It knows the
+// program's data only through the registry it is given, and never retries anything.
+#pragma once
+
+#include "core/async/stream.h"
+#include "rpc/connectivity_watcher.h"
+#include "rpc/json.h"
+#include "rpc/serialization_manager.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QWebSocket;
+
+namespace velmo::rpc {
+
+enum class RpcStreamStatus { connected, connecting, disconnected, waitingToRetry };
+
+// Supplies the authorisation key of every call and streaming connection, or nothing.
+class RpcKeyProvider {
+public:
+    virtual ~RpcKeyProvider() = default;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> get() = 0;
+};
+
+// Named arguments of a call, already encoded, in declaration order.
+using RpcArguments = QList<std::pair<QString, JsonValue>>;
+
+class RpcClient;
+class RpcModuleCaller;
+
+// One endpoint of the backend: its full name, the caller its calls go through, and the messages
+// pushed to it over the streaming connection.
+class RpcEndpointRef {
+public:
+    RpcEndpointRef(RpcModuleCaller& caller, QString name);
+    virtual ~RpcEndpointRef();
+    RpcEndpointRef(const RpcEndpointRef&) = delete;
+    RpcEndpointRef& operator=(const RpcEndpointRef&) = delete;
+
+    [[nodiscard]] const QString& name() const { return _name; }
+    // Single-subscriber stream of the decoded objects pushed to this endpoint.
+    [[nodiscard]] core::Stream<std::any> messages() const;
+    // Ends the current message stream and starts a fresh one.
+    void resetMessages();
+
+protected:
+    [[nodiscard]] RpcClient& client() const;
+
+private:
+    friend class RpcClient;
+    void addMessage(std::any message);
+
+    RpcModuleCaller& _caller;
+    QString _name;
+    std::unique_ptr<core::SingleStream<std::any>> _messages;
+};
+
+// A module's caller: the endpoint references of one module of the backend.
+class RpcModuleCaller {
+public:
+    explicit RpcModuleCaller(RpcClient& client) : _client(client) {}
+    virtual ~RpcModuleCaller() = default;
+    [[nodiscard]] RpcClient& client() const { return _client; }
+    [[nodiscard]] virtual QList<RpcEndpointRef*> endpointRefs() const = 0;
+
+private:
+    RpcClient& _client;
+};
+
+class RpcClient : public QObject {
+    Q_OBJECT
+
+public:
+    using ListenerId = quint64;
+
+    struct Timeouts {
+        // Longest wait for the TCP and TLS connection of a call; nothing else limits a call.
+        std::chrono::milliseconds connection{20'000};
+        // How long a new streaming connection may stay without any incoming frame.
+        std::chrono::milliseconds streaming{5'000};
+    };
+
+    // `baseUrl` must end in "/". The registry must outlive the client.
+    RpcClient(QString baseUrl, const SerializationManager& registry,
+              std::shared_ptr<RpcKeyProvider> keyProvider, QObject* parent = nullptr);
+    ~RpcClient() override;
+
+    [[nodiscard]] const QString& baseUrl() const { return _baseUrl; }
+    [[nodiscard]] const SerializationManager& registry() const { return _registry; }
+    void setTimeouts(Timeouts timeouts) { _timeouts = timeouts; }
+    [[nodiscard]] QNetworkAccessManager& networkAccessManager() const { return *_network; }
+
+    // POSTs the call; completes with the value read as `resultType` through the registry, or with
+    // an empty value when `resultType` is empty (a call without result).
+    QCoro::Task<std::any> callEndpoint(QString endpoint, QString method, RpcArguments arguments,
+                                       QString resultType);
+
+    QCoro::Task<void> openStream();
+    QCoro::Task<void> closeStream();
+    [[nodiscard]] RpcStreamStatus streamStatus() const;
+
+    // Listeners run synchronously in registration order each time the streaming state changes.
+    ListenerId addStatusListener(std::function<void()> listener);
+    void removeStatusListener(ListenerId id);
+
+    void setConnectivityWatcher(std::shared_ptr<ConnectivityWatcher> watcher);
+    [[nodiscard]] bool hasConnectivityWatcher() const { return static_cast<bool>(_watcher); }
+
+    // Sends one text frame on the streaming connection.
+    void sendFrame(const JsonObject& frame);
+
+    // The endpoint reference of a full endpoint name, or null.
+    [[nodiscard]] RpcEndpointRef* endpointRef(const QString& name);
+
+protected:
+    [[nodiscard]] virtual QList<RpcEndpointRef*> ownEndpointRefs() const { return {}; }
+    [[nodiscard]] virtual QList<RpcModuleCaller*> moduleCallers() const { return {}; }
+
+private:
+    struct Connection;
+
+    [[noreturn]] void throwFailureBody(const QByteArray& body, int statusCode) const;
+    QCoro::Task<QUrl> streamingUrl();
+    void handleFrame(const std::shared_ptr<Connection>& connection, const QString& frame);
+    void endConnection(const std::shared_ptr<Connection>& connection, bool abort);
+    QCoro::Task<void> onConnectionTimeout();
+    QCoro::Task<void> closeAndWait(std::shared_ptr<Connection> connection);
+    void notifyStatusListeners();
+    void onNetworkChanged(bool hasNetwork);
+
+    QString _baseUrl;
+    const SerializationManager& _registry;
+    std::shared_ptr<RpcKeyProvider> _keyProvider;
+    QNetworkAccessManager* _network;
+    Timeouts _timeouts;
+
+    std::shared_ptr<Connection> _socket;
+    bool _firstMessageReceived = false;
+    bool _disconnectOnNetworkLoss = false;
+    QTimer _connectionTimer;
+
+    std::map<ListenerId, std::function<void()>> _statusListeners;
+    ListenerId _nextListenerId = 1;
+
+    std::shared_ptr<ConnectivityWatcher> _watcher;
+    ConnectivityWatcher::ListenerId _watcherListener = 0;
+
+    std::optional<QHash<QString, RpcEndpointRef*>> _endpointTable;
+};
+
+}  // namespace velmo::rpc

@@ -1,0 +1,51 @@
+// Fuzz target: backend answers and streamed frames, as hostile bytes. Any input must end in a
+// value or in an RPC failure; a crash, a sanitizer report or another exception type is a bug.
+#include "protocol/velmo_be_client.h"
+#include "rpc/json.h"
+#include "rpc/rpc_exceptions.h"
+#include "rpc/stream_frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velmo;
+
+namespace {
+
+template <class F>
+void expectValueOrFailure(F&& f) {
+    try {
+        f();
+    } catch (const rpc::RpcFailure&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto& registry = protocol::Protocol::instance();
+
+    // A failure body: class-tagged decoding and the backend exception check.
+    expectValueOrFailure([&] {
+        const std::any object = registry.deserializeByClassName(rpc::parseJson(bytes));
+        (void)registry.asBackendException(object);
+    });
+    // A call's result of each shape the client reads.
+    for (const auto* type : {u"List<UserDevice>", u"User", u"AuthSession"}) {
+        expectValueOrFailure(
+            [&] { (void)registry.deserialize(rpc::parseJson(bytes), QStringView(type)); });
+    }
+    // A streamed frame.
+    expectValueOrFailure([&] { (void)rpc::decodeStreamFrame(bytes, registry); });
+    // Whatever parses must write back to text that parses to the same value.
+    try {
+        const rpc::JsonValue value = rpc::parseJson(bytes);
+        if (rpc::parseJson(rpc::writeJson(value)) != value) {
+            std::abort();
+        }
+    } catch (const rpc::RpcFailure&) {
+    }
+    return 0;
+}

@@ -1,0 +1,381 @@
+// The backend contracts against JSON written by hand from the wire contract: every class read and
+// written, required and optional fields, enumeration indices, and the registries' class names.
+#include "protocol/velmo_be_client.h"
+#include "rpc/json.h"
+
+#include <QTest>
+
+class TestContracts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsAuthorizationClasses();
+    void writesLoginInputInDeclaredOrder();
+    void readsAndWritesUserDevice();
+    void readsUserWithEveryCompanyClass();
+    void readsUserWithoutOptionalParts();
+    void readsRemainingClasses();
+    void enumerationsByIndex_data();
+    void enumerationsByIndex();
+    void enumerationValuesInDeclarationOrder();
+    void requiredValuesMustBePresent_data();
+    void requiredValuesMustBePresent();
+    void optionalValuesReadAsAbsent();
+    void classNamesResolveWithTheirPrefixes_data();
+    void classNamesResolveWithTheirPrefixes();
+    void backendExceptionsAreRecognised();
+    void unknownTypeNamesFail();
+    void baseTypes();
+    void uuids_data();
+    void uuids();
+};
+
+// Kept from moc, which misreads raw string literals holding JSON.
+#ifndef Q_MOC_RUN
+
+using namespace velmo;
+using namespace velmo::protocol;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+rpc::JsonValue json(const char* text) {
+    return rpc::parseJson(QByteArrayView(text));
+}
+
+std::any byClassName(const char* text) {
+    return Protocol::instance().deserializeByClassName(json(text));
+}
+
+QString failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const rpc::RpcFailure& failure) {
+        return failure.toString();
+    }
+    return {};
+}
+
+const char* const userDevice = R"({"id": 7, "name": "Work laptop", "serialNumber": "C02XK1",
+    "udid": "5f1c", "model": "MacBookPro18,1", "system": 0, "isDefault": true,
+    "addedAt": "2024-03-01T09:15:00.000Z", "lastUpdated": "2024-03-02T10:00:00.123456Z"})";
+
+const char* const fullUser = R"({"id": 12, "hrmId": 3400, "email": "anna@corvane.com",
+    "firstNameRu": "Анна", "firstNameEn": "Anna", "lastNameRu": "Иванова", "lastNameEn": "Ivanova",
+    "professionalLevel": {"id": 2, "translation": "Senior", "value": "senior"},
+    "jobPosition": {"id": 5, "translation": "Engineer", "value": "engineer"},
+    "workFormat": {"id": 1, "translation": "Remote", "value": "remote"},
+    "office": {"id": 9, "countryCode": "PL", "address": "Warsaw, Prosta 20"},
+    "department": {"id": 30, "typeId": 1, "name": "Platform"},
+    "unit": {"id": 31, "typeId": 2, "name": "Desktop"},
+    "division": {"id": 32, "typeId": 3, "name": "Engineering"},
+    "linkProfilePicture": "https://img/anna.png", "linkProfilePictureMini": "https://img/anna_s.png",
+    "createdAt": "2023-01-10T08:00:00.000Z", "updatedAt": "2024-02-11T08:30:00.000+02:00"})";
+
+}  // namespace
+
+void TestContracts::readsAuthorizationClasses() {
+    const auto session = std::any_cast<authorization::AuthSession>(Protocol::instance().deserialize(
+        json(R"({"access": "a.b.c", "refresh": "r.s.t"})"), u"AuthSession"));
+    QCOMPARE(session.access(), u"a.b.c"_s);
+    QCOMPARE(session.refresh(), u"r.s.t"_s);
+
+    const auto refresh = authorization::RefreshTokenInput::fromJson(
+        json(R"({"access": "k1", "refresh": "k2"})").toMap());
+    QCOMPARE(refresh, authorization::RefreshTokenInput(u"k1"_s, u"k2"_s));
+
+    const auto login = authorization::LoginInput::fromJson(json(R"({"access": "k1",
+        "refresh": "k2", "deviceInfo": {"serialNumber": "S1", "udid": "U1", "model": "M1",
+        "name": "N1", "system": 1}})")
+                                                               .toMap());
+    QCOMPARE(login.deviceInfo().system(), devices::OperatingSystem::windows);
+}
+
+void TestContracts::writesLoginInputInDeclaredOrder() {
+    const authorization::LoginInput input(
+        u"k1"_s, u"k2"_s,
+        devices::DeviceInfo(u"S1"_s, u"U1"_s, u"M1"_s, u"Пк"_s, devices::OperatingSystem::windows));
+    QCOMPARE(rpc::writeJson(input.toJson()),
+             QByteArray(R"({"access":"k1","refresh":"k2","deviceInfo":{"serialNumber":"S1",)"
+                        R"("udid":"U1","model":"M1","name":"Пк","system":1}})"));
+}
+
+void TestContracts::readsAndWritesUserDevice() {
+    const auto device = devices::UserDevice::fromJson(json(userDevice).toMap());
+    QCOMPARE(device.id(), 7);
+    QCOMPARE(device.udid(), std::optional<QString>(u"5f1c"_s));
+    QCOMPARE(device.system(), devices::OperatingSystem::macos);
+    QVERIFY(device.isDefault());
+    QCOMPARE(device.addedAt(), rpc::DateTime::utc(2024, 3, 1, 9, 15));
+    QCOMPARE(device.lastUpdated(), rpc::DateTime::utc(2024, 3, 2, 10, 0, 0, 123456));
+    QCOMPARE(rpc::writeJson(device.toJson()),
+             QByteArray(R"({"id":7,"name":"Work laptop","serialNumber":"C02XK1","udid":"5f1c",)"
+                        R"("model":"MacBookPro18,1","system":0,"isDefault":true,)"
+                        R"("addedAt":"2024-03-01T09:15:00.000Z",)"
+                        R"("lastUpdated":"2024-03-02T10:00:00.123456Z"})"));
+}
+
+void TestContracts::readsUserWithEveryCompanyClass() {
+    const auto user =
+        std::any_cast<employee::User>(Protocol::instance().deserialize(json(fullUser), u"User"));
+    QCOMPARE(user.firstNameRu(), u"Анна"_s);
+    QCOMPARE(user.professionalLevel()->value(), u"senior"_s);
+    QCOMPARE(user.jobPosition()->translation(), u"Engineer"_s);
+    QCOMPARE(user.workFormat()->id(), 1);
+    QCOMPARE(user.office()->countryCode(), u"PL"_s);
+    QCOMPARE(user.department()->name(), u"Platform"_s);
+    QCOMPARE(user.unit()->typeId(), 2);
+    QCOMPARE(user.division()->id(), 32);
+    QCOMPARE(user.linkProfilePictureMini(), std::optional<QString>(u"https://img/anna_s.png"_s));
+    // "+02:00" converted to UTC.
+    QCOMPARE(user.updatedAt(), rpc::DateTime::utc(2024, 2, 11, 6, 30));
+}
+
+void TestContracts::readsUserWithoutOptionalParts() {
+    const auto user = employee::User::fromJson(json(R"({"id": 1, "hrmId": 2, "email": "e",
+        "firstNameRu": "a", "firstNameEn": "b", "lastNameRu": "c", "lastNameEn": "d",
+        "office": null, "createdAt": "2023-01-10T08:00:00Z",
+        "updatedAt": "2023-01-10T08:00:00Z"})")
+                                                   .toMap());
+    QVERIFY(!user.office());
+    QVERIFY(!user.professionalLevel());
+    QVERIFY(!user.linkProfilePicture());
+    const QByteArray written = rpc::writeJson(user.toJson());
+    QVERIFY(written.contains(R"("office":null)"));
+    QVERIFY(written.contains(R"("linkProfilePictureMini":null)"));
+}
+
+void TestContracts::readsRemainingClasses() {
+    const auto status = std::any_cast<devices::DeviceConnectionStatus>(byClassName(
+        R"({"className": "devices.DeviceConnectionStatus", "data": {"ip": "203.0.113.7",
+            "location": {"id": 4, "country": {"id": 48, "name": "Poland", "code": "PL"},
+            "city": {"id": 90, "name": "Warsaw", "countryId": 48}},
+            "dateTime": "2024-05-01T12:00:00.000Z"}})"));
+    QCOMPARE(status.ip(), u"203.0.113.7"_s);
+    QCOMPARE(status.location()->country().code(), u"PL"_s);
+    QCOMPARE(status.location()->city().countryId(), 48);
+
+    const auto noLocation = devices::DeviceConnectionStatus::fromJson(
+        json(R"({"ip": "1.2.3.4", "location": null, "dateTime": "2024-05-01T12:00:00Z"})").toMap());
+    QVERIFY(!noLocation.location());
+
+    const auto type = company::OrgUnitType::fromJson(json(R"({"id": 1, "value": "отдел",
+        "valueEn": "department", "valueRu": "отдел", "typeColor": "#ff0000"})")
+                                                         .toMap());
+    QCOMPARE(type.typeColor(), u"#ff0000"_s);
+
+    const auto testing = employee::UserInputTesting::fromJson(json(R"({"hrmId": 5,
+        "email": "t@c", "status": 1, "firstNameRu": "a", "firstNameEn": "b", "lastNameRu": "c",
+        "lastNameEn": "d", "officeId": 3})")
+                                                                  .toMap());
+    QCOMPARE(testing.status(), employee::UserStatus::deleted);
+    QCOMPARE(testing.officeId(), std::optional<qint64>(3));
+    QVERIFY(!testing.unitId());
+
+    const auto cities = std::any_cast<QList<location::City>>(Protocol::instance().deserialize(
+        json(R"([{"id": 1, "name": "Kraków", "countryId": 48}, {"id": 2, "name": "Gdańsk",
+            "countryId": 48}])"),
+        u"List<City>"));
+    QCOMPARE(cities.size(), 2);
+    QCOMPARE(cities.at(1).name(), u"Gdańsk"_s);
+}
+
+void TestContracts::enumerationsByIndex_data() {
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("valueCount");
+    QTest::newRow("AuthExceptionType") << u"authorization.AuthExceptionType"_s << 0 << 1;
+    QTest::newRow("OrgUnitTypeStatus") << u"company.OrgUnitTypeStatus"_s << 2 << 3;
+    QTest::newRow("DeviceConnectionStatusRequest")
+        << u"devices.DeviceConnectionStatusRequest"_s << 0 << 1;
+    QTest::newRow("DeviceOwnership") << u"devices.DeviceOwnership"_s << 1 << 3;
+    QTest::newRow("OperatingSystem") << u"devices.OperatingSystem"_s << 6 << 7;
+    QTest::newRow("UserStatus") << u"employee.UserStatus"_s << 1 << 2;
+    QTest::newRow("KeyCloakExceptionType") << u"KeyCloakExceptionType"_s << 7 << 8;
+    QTest::newRow("ServerExceptionType") << u"ServerExceptionType"_s << 4 << 5;
+}
+
+void TestContracts::enumerationsByIndex() {
+    QFETCH(QString, className);
+    QFETCH(int, index);
+    QFETCH(int, valueCount);
+    const auto tagged = [&](int i) {
+        return u"{\"className\": \"%1\", \"data\": %2}"_s.arg(className).arg(i).toUtf8();
+    };
+    QVERIFY(Protocol::instance().deserializeByClassName(rpc::parseJson(tagged(index))).has_value());
+    // One past the last value has no value: the read fails.
+    QVERIFY(!failureOf([&] {
+                 (void)Protocol::instance().deserializeByClassName(
+                     rpc::parseJson(tagged(valueCount)));
+             }).isEmpty());
+}
+
+void TestContracts::enumerationValuesInDeclarationOrder() {
+    QCOMPARE(toIndex(ServerExceptionType::deviceSessionNotFound), 3);
+    QCOMPARE(toIndex(KeyCloakExceptionType::tokenIsExpired), 6);
+    QCOMPARE(devices::toIndex(devices::DeviceOwnership::private_), 1);
+    QCOMPARE(devices::toIndex(devices::OperatingSystem::android), 4);
+    QCOMPARE(company::toIndex(company::OrgUnitTypeStatus::unknown), 2);
+}
+
+void TestContracts::requiredValuesMustBePresent_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("device without serialNumber")
+        << QByteArray(R"([{"id": 1, "name": "n", "udid": null, "model": "m", "system": 1,
+            "isDefault": false, "addedAt": "2024-01-01T00:00:00Z",
+            "lastUpdated": "2024-01-01T00:00:00Z"}])")
+        << u"List<UserDevice>"_s;
+    QTest::newRow("required field null")
+        << QByteArray(R"({"access": null, "refresh": "r"})") << u"AuthSession"_s;
+    QTest::newRow("createdAt not a date-time")
+        << QByteArray(R"({"id": 1, "hrmId": 2, "email": "e", "firstNameRu": "a",
+            "firstNameEn": "b", "lastNameRu": "c", "lastNameEn": "d",
+            "createdAt": "yesterday", "updatedAt": "2023-01-10T08:00:00Z"})")
+        << u"User"_s;
+    QTest::newRow("errorType without value")
+        << QByteArray(R"({"message": "m", "errorType": 5})") << u"ServerException"_s;
+    QTest::newRow("integer written as a real")
+        << QByteArray(R"({"id": 1.0, "name": "n", "countryId": 2})") << u"City"_s;
+    QTest::newRow("integer beyond 64 bits")
+        << QByteArray(R"({"id": 18446744073709551616, "name": "n", "countryId": 2})") << u"City"_s;
+    QTest::newRow("text where an integer belongs")
+        << QByteArray(R"({"id": "1", "name": "n", "countryId": 2})") << u"City"_s;
+    QTest::newRow("list where an object belongs") << QByteArray("[]") << u"Country"_s;
+}
+
+void TestContracts::requiredValuesMustBePresent() {
+    QFETCH(QByteArray, data);
+    QFETCH(QString, type);
+    QVERIFY(!failureOf([&] {
+                 (void)Protocol::instance().deserialize(rpc::parseJson(data), type);
+             }).isEmpty());
+}
+
+void TestContracts::optionalValuesReadAsAbsent() {
+    const auto withoutUdid = devices::UserDevice::fromJson(json(R"({"id": 1, "name": "n",
+        "serialNumber": "s", "model": "m", "system": 2, "isDefault": false,
+        "addedAt": "2024-01-01T00:00:00Z", "lastUpdated": "2024-01-01T00:00:00Z"})")
+                                                               .toMap());
+    QVERIFY(!withoutUdid.udid());
+    const auto absent = std::any_cast<std::optional<devices::UserDevice>>(
+        Protocol::instance().deserialize(json("null"), u"UserDevice?"));
+    QVERIFY(!absent);
+    const auto empty = std::any_cast<QList<devices::UserDevice>>(
+        Protocol::instance().deserialize(json("[]"), u"List<UserDevice>"));
+    QVERIFY(empty.isEmpty());
+}
+
+void TestContracts::classNamesResolveWithTheirPrefixes_data() {
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("main class bare")
+        << QByteArray(
+               R"({"className": "ServerException", "data": {"message": "m", "errorType": 0}})")
+        << QString();
+    QTest::newRow("module class prefixed")
+        << QByteArray(
+               R"({"className": "authorization.AuthException", "data": {"message": "m", "errorType": 0}})")
+        << QString();
+    QTest::newRow("two prefixes")
+        << QByteArray(R"({"className": "devices.location.Location", "data": {"id": 1,
+            "country": {"id": 1, "name": "n", "code": "c"}, "city": {"id": 2, "name": "n", "countryId": 1}}})")
+        << QString();
+    QTest::newRow("employee takes company")
+        << QByteArray(
+               R"({"className": "employee.company.Office", "data": {"id": 1, "countryCode": "PL", "address": "a"}})")
+        << QString();
+    QTest::newRow("base type") << QByteArray(R"({"className": "int", "data": 42})") << QString();
+    QTest::newRow("module class without prefix")
+        << QByteArray(R"({"className": "AuthException", "data": {"message": "m", "errorType": 0}})")
+        << u"FormatException: No deserialization found for type named AuthException"_s;
+    QTest::newRow("prefix of a module not handed on")
+        << QByteArray(R"({"className": "location.devices.UserDevice", "data": {}})")
+        << u"FormatException: No deserialization found for type named devices.UserDevice"_s;
+    QTest::newRow("unknown class")
+        << QByteArray(R"({"className": "company.Salary", "data": {}})")
+        << u"FormatException: No deserialization found for type named Salary"_s;
+}
+
+void TestContracts::classNamesResolveWithTheirPrefixes() {
+    QFETCH(QByteArray, object);
+    QFETCH(QString, failure);
+    QCOMPARE(failureOf([&] {
+                 (void)Protocol::instance().deserializeByClassName(rpc::parseJson(object));
+             }),
+             failure);
+}
+
+void TestContracts::backendExceptionsAreRecognised() {
+    const auto server = byClassName(
+        R"({"className": "ServerException", "data": {"message": "No such user", "errorType": 0}})");
+    QCOMPARE(std::any_cast<ServerException>(server).errorType(), ServerExceptionType::userNotFound);
+    QVERIFY(Protocol::instance().asBackendException(server));
+    const auto auth = byClassName(
+        R"({"className": "authorization.AuthException", "data": {"message": "bad", "errorType": 0}})");
+    QVERIFY(Protocol::instance().asBackendException(auth));
+    QVERIFY(!Protocol::instance().asBackendException(
+        byClassName(R"({"className": "int", "data": 1})")));
+}
+
+void TestContracts::unknownTypeNamesFail() {
+    QCOMPARE(failureOf([] { (void)Protocol::instance().deserialize(json("{}"), u"Salary"); }),
+             u"FormatException: No deserialization found for type Salary"_s);
+}
+
+void TestContracts::baseTypes() {
+    const auto& registry = Protocol::instance();
+    QCOMPARE(std::any_cast<qint64>(registry.deserialize(json("9007199254740993"), u"int")),
+             Q_INT64_C(9007199254740993));
+    QCOMPARE(std::any_cast<double>(registry.deserialize(json("3"), u"double")), 3.0);
+    QCOMPARE(
+        std::any_cast<std::chrono::milliseconds>(registry.deserialize(json("1500"), u"Duration")),
+        std::chrono::milliseconds(1500));
+    QCOMPARE(std::any_cast<QByteArray>(
+                 registry.deserialize(json("\"decode('AAEC/w==', 'base64')\""), u"ByteData")),
+             QByteArray("\x00\x01\x02\xff", 4));
+    QVERIFY(!std::any_cast<std::optional<QByteArray>>(
+        registry.deserialize(json(R"("null")"), u"ByteData?")));
+    QVERIFY(!std::any_cast<std::optional<QByteArray>>(
+        registry.deserialize(json("\"decode('*not base64*', 'base64')\""), u"ByteData?")));
+    QCOMPARE(rpc::writeJson(rpc::codec::fromBytes(QByteArray("\x00\x01\x02\xff", 4))),
+             QByteArray("\"decode('AAEC/w==', 'base64')\""));
+    QVERIFY(!std::any_cast<std::optional<rpc::DateTime>>(
+        registry.deserialize(json(R"("not a date")"), u"DateTime?")));
+    QVERIFY(!failureOf([&] {
+                 (void)registry.deserialize(json(R"("not a date")"), u"DateTime");
+             }).isEmpty());
+}
+
+void TestContracts::uuids_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("version 4") << QByteArray(R"("6F9619FF-8B86-4D11-B42D-00C04FC964FF")") << true;
+    QTest::newRow("version 1") << QByteArray(R"("c232ab00-9414-11ec-b3c8-9f6bdeced846")") << true;
+    QTest::newRow("nil") << QByteArray(R"("00000000-0000-0000-0000-000000000000")") << true;
+    QTest::newRow("version 6") << QByteArray(R"("1ec9414c-232a-6b00-b3c8-9f6bdeced846")") << false;
+    QTest::newRow("variant c") << QByteArray(R"("6f9619ff-8b86-4d11-c42d-00c04fc964ff")") << false;
+    QTest::newRow("braces") << QByteArray(R"("{6f9619ff-8b86-4d11-b42d-00c04fc964ff}")") << false;
+    QTest::newRow("short") << QByteArray(R"("6f9619ff")") << false;
+}
+
+void TestContracts::uuids() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QUuid uuid;
+    const QString failure = failureOf([&] {
+        uuid = std::any_cast<QUuid>(
+            Protocol::instance().deserialize(rpc::parseJson(text), u"UuidValue"));
+    });
+    QCOMPARE(failure.isEmpty(), valid);
+    if (valid) {
+        // Stored and written lower-case.
+        const QByteArray written = rpc::writeJson(rpc::codec::fromUuid(uuid));
+        QCOMPARE(written, text.toLower());
+    }
+}
+
+#endif
+
+QTEST_GUILESS_MAIN(TestContracts)
+#include "test_contracts.moc"

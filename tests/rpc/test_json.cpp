@@ -1,0 +1,130 @@
+// JSON reading and writing as the wire needs it, and the date-time text of the wire.
+#include "rpc/date_time.h"
+#include "rpc/json.h"
+#include "rpc/rpc_exceptions.h"
+
+#include <QTest>
+
+class TestJson : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void integersAndRealsStayApart_data();
+    void integersAndRealsStayApart();
+    void malformedTextFails_data();
+    void malformedTextFails();
+    void keepsKeyOrderAndEscapes();
+    void parsesDateTimes_data();
+    void parsesDateTimes();
+    void writesDateTimes_data();
+    void writesDateTimes();
+};
+
+#ifndef Q_MOC_RUN
+
+using namespace velmo::rpc;
+using namespace Qt::StringLiterals;
+
+void TestJson::integersAndRealsStayApart_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("integer");
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("-0") << QByteArray("-0") << true;
+    QTest::newRow("int64 max") << QByteArray("9223372036854775807") << true;
+    QTest::newRow("1.0") << QByteArray("1.0") << false;
+    QTest::newRow("1e0") << QByteArray("1e0") << false;
+    QTest::newRow("beyond int64") << QByteArray("9223372036854775808") << false;
+}
+
+void TestJson::integersAndRealsStayApart() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, integer);
+    const JsonValue value = parseJson(text);
+    QCOMPARE(value.isInteger(), integer);
+    QCOMPARE(value.isDouble(), !integer);
+}
+
+void TestJson::malformedTextFails_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("truncated object") << QByteArray(R"({"a": [1, 2)");
+    QTest::newRow("truncated string") << QByteArray(R"(["abc)");
+    QTest::newRow("trailing text") << QByteArray("{} {}");
+    QTest::newRow("single quotes") << QByteArray("{'a': 1}");
+    QTest::newRow("leading zero") << QByteArray("01");
+    QTest::newRow("bare minus") << QByteArray("-");
+    QTest::newRow("NaN") << QByteArray("NaN");
+    QTest::newRow("overflowing real") << QByteArray("1e400");
+    QTest::newRow("invalid UTF-8") << QByteArray("\"\xc3\x28\"");
+    QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");
+    QTest::newRow("encoded surrogate") << QByteArray("\"\xed\xa0\x80\"");
+    QTest::newRow("lone low surrogate escape") << QByteArray(R"("\udc00")");
+    QTest::newRow("bad escape") << QByteArray(R"("\x41")");
+    QTest::newRow("control character") << QByteArray("\"a\tb\"");
+    QTest::newRow("too deep") << QByteArray(QByteArray(maxJsonDepth + 1, '[') +
+                                            QByteArray(maxJsonDepth + 1, ']'));
+}
+
+void TestJson::malformedTextFails() {
+    QFETCH(QByteArray, text);
+    QVERIFY_THROWS_EXCEPTION(FormatException, (void)parseJson(text));
+}
+
+void TestJson::keepsKeyOrderAndEscapes() {
+    const QByteArray text = R"({"z":1,"a":[true,false,null,-2.5],"m":"\"\\\n\u00e9\ud83d\ude00"})";
+    const JsonValue value = parseJson(text);
+    QCOMPARE(value.toMap().value("m"_L1).toString(), u"\"\\\n\u00e9\U0001F600"_s);
+    QCOMPARE(writeJson(value),
+             QByteArray(QByteArray(R"({"z":1,"a":[true,false,null,-2.5],"m":"\"\\\n)") +
+                        "\xc3\xa9\xf0\x9f\x98\x80\"}"));
+    QCOMPARE(writeJson(parseJson("[2e1, 1.5, 1e300]")), QByteArray("[20.0,1.5,1e+300]"));
+    const QByteArray deepest = QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']');
+    QVERIFY(parseJson(deepest).isArray());
+}
+
+void TestJson::parsesDateTimes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("microseconds");
+    const qint64 base = DateTime::utc(2024, 5, 1, 10, 20, 30).microsecondsSinceEpoch();
+    QTest::newRow("milliseconds") << u"2024-05-01T10:20:30.123Z"_s << base + 123000;
+    QTest::newRow("microseconds") << u"2024-05-01T10:20:30.123456Z"_s << base + 123456;
+    QTest::newRow("nanoseconds cut") << u"2024-05-01T10:20:30.1234569Z"_s << base + 123456;
+    QTest::newRow("offset") << u"2024-05-01T12:20:30+02:00"_s << base;
+    QTest::newRow("negative offset") << u"2024-05-01T07:50:30-0230"_s << base;
+    QTest::newRow("space separator") << u"2024-05-01 10:20:30Z"_s << base;
+    QTest::newRow("date only, UTC") << u"1970-01-01T00:00:00Z"_s << qint64(0);
+    QTest::newRow("before 1970") << u"1969-12-31T23:59:59.999999Z"_s << qint64(-1);
+}
+
+void TestJson::parsesDateTimes() {
+    QFETCH(QString, text);
+    QFETCH(qint64, microseconds);
+    const auto parsed = DateTime::parse(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->microsecondsSinceEpoch(), microseconds);
+}
+
+void TestJson::writesDateTimes_data() {
+    QTest::addColumn<qint64>("microseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole milliseconds")
+        << DateTime::utc(2024, 5, 1, 10, 20, 30, 123000).microsecondsSinceEpoch()
+        << u"2024-05-01T10:20:30.123Z"_s;
+    QTest::newRow("microseconds")
+        << DateTime::utc(2024, 5, 1, 10, 20, 30, 123456).microsecondsSinceEpoch()
+        << u"2024-05-01T10:20:30.123456Z"_s;
+    QTest::newRow("epoch") << qint64(0) << u"1970-01-01T00:00:00.000Z"_s;
+    QTest::newRow("before 1970") << qint64(-1) << u"1969-12-31T23:59:59.999999Z"_s;
+}
+
+void TestJson::writesDateTimes() {
+    QFETCH(qint64, microseconds);
+    QFETCH(QString, text);
+    QCOMPARE(DateTime::fromMicrosecondsSinceEpoch(microseconds).toIso8601(), text);
+    QCOMPARE(DateTime::parse(text)->microsecondsSinceEpoch(), microseconds);
+}
+
+#endif
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "test_json.moc"
