@@ -1,6 +1,7 @@
-// The current user's Run key, through the plain Win32 registry API (kept free of Qt so it can be
-// compile-checked on its own).
-#pragma once
+// The current user's Run key, through the plain Win32 registry API. Free of Qt, and guarded
+// without #pragma once, so each file compile-checks on its own with a Windows cross compiler.
+#ifndef VELMO_CORE_PLATFORM_AUTO_LAUNCH_WINDOWS_RUN_KEY_H
+#define VELMO_CORE_PLATFORM_AUTO_LAUNCH_WINDOWS_RUN_KEY_H
 
 #include <string>
 
@@ -19,3 +20,5 @@ inline constexpr const wchar_t* runKeyPath = L"Software\\Microsoft\\Windows\\Cur
 [[nodiscard]] long setRunValue(const std::wstring& name, const std::wstring& command);
 
 }  // namespace velmo::core::windows
+
+#endif  // VELMO_CORE_PLATFORM_AUTO_LAUNCH_WINDOWS_RUN_KEY_H
