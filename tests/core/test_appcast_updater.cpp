@@ -1,7 +1,12 @@
 // The appcast updater against a feed server on loopback: a newer release is offered once per
 // background check but again on request, the same or an older one is not, and an unreachable,
 // failing, hanging or malformed feed is logged without disturbing the caller.
+#include "core/auto_update/app_update_di.h"
 #include "core/auto_update/appcast/appcast_updater.h"
+#include "core/auto_update/use_case/check_update_use_case.h"
+#include "core/auto_update/use_case/setup_auto_update_use_case.h"
+#include "core/config/app_config.h"
+#include "core/di/service_locator.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -237,6 +242,24 @@ private Q_SLOTS:
         QVERIFY(!test::await(updater->setFeedUrl(_server->url())).error);
         QVERIFY(updater->isScheduled());
         QCOMPARE(updater->scheduledInterval(), std::chrono::milliseconds(3'600'000));
+    }
+
+    void startSequenceOffersThroughTheRegisteredPrompt() {
+        _server->body = appcastWith("4.0");
+        auto& locator = getIt();
+        locator.reset();
+        locator.pushNewScope(u"preAuth"_s, [this] {
+            auto config = std::make_shared<AppConfig>();
+            config->updateFeedBaseUrl = _server->url(u"/updates"_s);
+            getIt().registerSingleton<AppConfig>(config);
+            AppUpdateDI::setup();
+            getIt().registerSingleton<UpdatePrompt>(_prompt);
+        });
+        QVERIFY(!test::await(locator.get<SetupAutoUpdateUseCase>()->execute(noParams)).error);
+        QVERIFY(!test::await(locator.get<CheckUpdateUseCase>()->execute(noParams)).error);
+        QTRY_COMPARE(_prompt->shown.size(), 1u);
+        QCOMPARE(_server->paths, QStringList{u"/updates/windows/appcast.xml"_s});
+        locator.reset();
     }
 
     void refusesFeedAddressesItCannotRead_data() {
