@@ -14,9 +14,10 @@ namespace velmo::app {
 AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appWindow"));
     setWindowTitle(QCoreApplication::applicationName());
-    setMinimumSize(minimumWindowSize);
     setAutoFillBackground(true);
+}
 
+void AppWindow::buildRootView() {
     auto router = core::getIt().get<navigation::AppRouter>();
     router->setPageFactory(navigation::Route::splash, [] { return new pages::SplashScreen(); });
 

@@ -1,13 +1,15 @@
-// The root window: minimum size, the splash page at start, the footer under the page area and
-// the popup layer over the page area only.
+// The root window: its size from the start-up helper, the splash page at start, the footer under
+// the page area and the popup layer over the page area only.
 #include "app/app_window.h"
 #include "app/di/init_di.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/platform/window/desktop_window_size_helper.h"
 #include "core_ui/footer/app_footer_widget.h"
 #include "core_ui/popup/error_popup_notification.h"
 #include "core_ui/popup/popup_notifications_widget.h"
 #include "navigation/app_router.h"
+#include "support/test_support.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -28,7 +30,8 @@ private Q_SLOTS:
 
     void startsOnTheSplashPageAtTheMinimumSize() {
         app::AppWindow window;
-        window.resize(app::AppWindow::minimumWindowSize);
+        QVERIFY(test::await(core::DesktopWindowSizeHelper::setMinWindowSize(window)).finished);
+        window.buildRootView();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(1150, 750));
@@ -42,6 +45,7 @@ private Q_SLOTS:
 
     void popupLayerCoversThePageAreaAndNotTheFooter() {
         app::AppWindow window;
+        window.buildRootView();
         window.resize(1300, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

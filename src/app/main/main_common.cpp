@@ -2,7 +2,11 @@
 
 #include "app/app_window.h"
 #include "app/di/init_di.h"
+#include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/platform/auto_launch/auto_launch_service.h"
+#include "core/platform/window/desktop_window_size_helper.h"
+#include "core_ui/update/update_dialog_prompt.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -13,13 +17,20 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
 
+    co_await core::AutoLaunchService().setup();
+
     core::AppLocalization::initialize();
 
-    initDI();
-
+    // Sized before the first page is shown, and never smaller than that.
     auto window = std::make_unique<AppWindow>();
-    // Sized before the first page is shown, and never smaller than the minimum.
-    window->resize(AppWindow::minimumWindowSize);
+    co_await core::DesktopWindowSizeHelper::setMinWindowSize(*window);
+
+    initDI();
+    // Core's updater finds releases; the window that offers them belongs to the UI layers.
+    core::getIt().registerSingleton<core::UpdatePrompt>(
+        std::make_shared<core_ui::UpdateDialogPrompt>());
+
+    window->buildRootView();
     window->show();
     co_return window;
 }

@@ -1,5 +1,6 @@
 #include "core/di/core_di.h"
 
+#include "core/auto_update/app_update_di.h"
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/managers/internet_connection_manager.h"
@@ -8,7 +9,7 @@ namespace velmo::core {
 
 void CoreDI::setup() {
     getIt().registerSingleton<AppConfig>(std::make_shared<AppConfig>(AppConfig::fromFlavor()));
-    // AppUpdateDI::setup() registers the updater rows here.
+    AppUpdateDI::setup();
     getIt().registerSingleton<InternetConnectionManager>(
         std::make_shared<InternetConnectionManager>());
 }

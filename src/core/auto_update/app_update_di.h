@@ -1,0 +1,12 @@
+// Registers the update provider, its repository and the three update use cases.
+#pragma once
+
+namespace velmo::core {
+
+class AppUpdateDI final {
+public:
+    // Needs AppConfig registered first.
+    static void setup();
+};
+
+}  // namespace velmo::core

@@ -1,0 +1,148 @@
+#include "core/auto_update/appcast/appcast.h"
+
+#include <QVersionNumber>
+#include <QXmlStreamReader>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto sparkleNamespace = u"http://www.andymatuschak.org/xml-namespaces/sparkle";
+
+std::optional<QVersionNumber> parseVersion(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !trimmed.front().isDigit()) {
+        return std::nullopt;
+    }
+    qsizetype suffix = 0;
+    const auto version = QVersionNumber::fromString(trimmed, &suffix);
+    if (version.isNull() || suffix != trimmed.size()) {
+        return std::nullopt;
+    }
+    return version.normalized();
+}
+
+QUrl webUrl(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const bool web = url.scheme() == u"https"_s || url.scheme() == u"http"_s;
+    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+}
+
+bool isSparkle(const QXmlStreamReader& reader, QStringView name) {
+    return reader.namespaceUri() == sparkleNamespace && reader.name() == name;
+}
+
+struct ItemFields {
+    QString title;
+    QString version;
+    QString shortVersion;
+    QString releaseNotes;
+    QString enclosureUrl;
+    QString enclosureVersion;
+    QString enclosureShortVersion;
+};
+
+ItemFields readItem(QXmlStreamReader& reader) {
+    ItemFields fields;
+    while (reader.readNextStartElement()) {
+        const bool plain = reader.namespaceUri().isEmpty();
+        if (plain && reader.name() == u"title") {
+            fields.title = reader.readElementText().trimmed();
+        } else if (plain && reader.name() == u"enclosure") {
+            const auto attributes = reader.attributes();
+            fields.enclosureUrl = attributes.value(u"url"_s).toString();
+            fields.enclosureVersion =
+                attributes.value(QString::fromUtf16(sparkleNamespace), u"version"_s).toString();
+            fields.enclosureShortVersion =
+                attributes.value(QString::fromUtf16(sparkleNamespace), u"shortVersionString"_s)
+                    .toString();
+            reader.skipCurrentElement();
+        } else if (isSparkle(reader, u"version")) {
+            fields.version = reader.readElementText();
+        } else if (isSparkle(reader, u"shortVersionString")) {
+            fields.shortVersion = reader.readElementText();
+        } else if (isSparkle(reader, u"releaseNotesLink")) {
+            fields.releaseNotes = reader.readElementText();
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return fields;
+}
+
+std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
+    // The enclosure's attributes are the classic place; the item's elements the newer one.
+    const QString version =
+        (fields.version.isEmpty() ? fields.enclosureVersion : fields.version).trimmed();
+    const QUrl download = webUrl(fields.enclosureUrl);
+    if (!parseVersion(version) || download.isEmpty()) {
+        return std::nullopt;
+    }
+    QString shortVersion =
+        (fields.shortVersion.isEmpty() ? fields.enclosureShortVersion : fields.shortVersion)
+            .trimmed();
+    if (shortVersion.isEmpty()) {
+        shortVersion = version;
+    }
+    return AppcastRelease{fields.title, version, shortVersion, webUrl(fields.releaseNotes),
+                          download};
+}
+
+}  // namespace
+
+std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != u"rss") {
+        throw AppcastError(reader.hasError() ? "Appcast is not well-formed XML: " +
+                                                   reader.errorString().toStdString()
+                                             : "Appcast is not an RSS feed");
+    }
+    std::vector<AppcastRelease> releases;
+    bool sawChannel = false;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"channel") {
+            reader.skipCurrentElement();
+            continue;
+        }
+        sawChannel = true;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == u"item") {
+                if (auto release = toRelease(readItem(reader))) {
+                    releases.push_back(std::move(*release));
+                }
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+    }
+    if (reader.hasError()) {
+        throw AppcastError("Appcast is not well-formed XML: " + reader.errorString().toStdString());
+    }
+    if (!sawChannel) {
+        throw AppcastError("Appcast has no channel");
+    }
+    return releases;
+}
+
+std::optional<AppcastRelease> Appcast::latest(const std::vector<AppcastRelease>& releases) {
+    std::optional<AppcastRelease> best;
+    for (const auto& release : releases) {
+        if (!best || compareVersions(release.version, best->version).value_or(0) > 0) {
+            best = release;
+        }
+    }
+    return best;
+}
+
+std::optional<int> Appcast::compareVersions(const QString& a, const QString& b) {
+    const auto left = parseVersion(a);
+    const auto right = parseVersion(b);
+    if (!left || !right) {
+        return std::nullopt;
+    }
+    return QVersionNumber::compare(*left, *right);
+}
+
+}  // namespace velmo::core

@@ -1,0 +1,49 @@
+// Reading an appcast: an RSS feed of releases in the Sparkle format.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace velmo::core {
+
+struct AppcastRelease {
+    QString title;
+    // Compared with the program's version (sparkle:version).
+    QString version;
+    // Shown to the employee (sparkle:shortVersionString, else the version).
+    QString displayVersion;
+    // Empty when the feed gives none or gives one that is not http(s).
+    QUrl releaseNotesUrl;
+    // The enclosure's http(s) address.
+    QUrl downloadUrl;
+
+    bool operator==(const AppcastRelease&) const = default;
+};
+
+class AppcastError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Appcast final {
+public:
+    // The usable releases of the feed, in feed order. An item without a valid dotted version or
+    // without an http(s) enclosure is left out. Throws AppcastError when the document is not
+    // well-formed XML or not an RSS feed.
+    [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml);
+
+    // The release with the highest version, if any.
+    [[nodiscard]] static std::optional<AppcastRelease> latest(
+        const std::vector<AppcastRelease>& releases);
+
+    // Numeric comparison of dotted versions ("1.10" > "1.9", "1.2" == "1.2.0"): negative, zero or
+    // positive; nullopt when either is not a dotted version.
+    [[nodiscard]] static std::optional<int> compareVersions(const QString& a, const QString& b);
+};
+
+}  // namespace velmo::core

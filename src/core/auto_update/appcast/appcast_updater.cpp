@@ -1,0 +1,121 @@
+#include "core/auto_update/appcast/appcast_updater.h"
+
+#include "core/async/tasks.h"
+#include "core/managers/package_info_manager.h"
+
+#include <QCoroNetworkReply>
+#include <QDebug>
+#include <QNetworkReply>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+AppcastUpdater::AppcastUpdater(PromptProvider promptProvider)
+    : _promptProvider(std::move(promptProvider)) {
+    _timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&_timer, &QTimer::timeout, this, [this] {
+        runDetached(runCheck(shared_from_this(), CheckKind::Background), "scheduled update check");
+    });
+}
+
+QCoro::Task<void> AppcastUpdater::setFeedUrl(const QString& feedUrl) {
+    const QUrl url(feedUrl, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s)) {
+        throw std::invalid_argument("Update feed address must be an http(s) address");
+    }
+    _feedUrl = url;
+    updateSchedule();
+    co_return;
+}
+
+QCoro::Task<void> AppcastUpdater::setScheduledCheckInterval(std::chrono::seconds interval) {
+    if (interval <= std::chrono::seconds::zero()) {
+        throw std::invalid_argument("Update check interval must be positive");
+    }
+    _timer.setInterval(interval);
+    _intervalSet = true;
+    updateSchedule();
+    co_return;
+}
+
+QCoro::Task<void> AppcastUpdater::checkForUpdatesInForeground() {
+    runDetached(runCheck(shared_from_this(), CheckKind::Foreground), "update check");
+    co_return;
+}
+
+void AppcastUpdater::updateSchedule() {
+    if (_intervalSet && !_feedUrl.isEmpty()) {
+        _timer.start();
+    }
+}
+
+QCoro::Task<void> AppcastUpdater::runCheck(std::shared_ptr<AppcastUpdater> self, CheckKind kind) {
+    co_await self->check(kind);
+}
+
+QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::check(CheckKind kind) {
+    if (_feedUrl.isEmpty()) {
+        co_return CheckResult::NoFeed;
+    }
+    // One check at a time: a scheduled tick during a slow foreground check is dropped.
+    if (_checking) {
+        co_return CheckResult::Busy;
+    }
+    _checking = true;
+    CheckResult result = CheckResult::Failed;
+    try {
+        result = co_await checkFeed(kind);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Update check failed:" << error.what();
+    }
+    _checking = false;
+    Q_EMIT checkFinished(result);
+    co_return result;
+}
+
+QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kind) {
+    const QUrl feedUrl = _feedUrl;
+    QNetworkRequest request(feedUrl);
+    request.setTransferTimeout(static_cast<int>(feedTimeout.count()));
+    std::unique_ptr<QNetworkReply> reply(_network.get(request));
+    co_await reply.get();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        // The address is public configuration; the answer's body is never logged.
+        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
+                             << "could not be read:" << status << reply->errorString();
+        co_return CheckResult::Failed;
+    }
+    const auto releases = Appcast::parse(reply->readAll());
+    const auto latest = Appcast::latest(releases);
+    if (!latest) {
+        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
+                             << "lists no usable release";
+        co_return CheckResult::Failed;
+    }
+
+    const AppInfo app = co_await PackageInfoManager::getAppInfo();
+    const auto comparison = Appcast::compareVersions(latest->version, app.version);
+    if (!comparison) {
+        qWarning().noquote() << "Update check: the program's version" << app.version
+                             << "is not a dotted version";
+        co_return CheckResult::Failed;
+    }
+    if (*comparison <= 0) {
+        co_return CheckResult::UpToDate;
+    }
+    if (kind == CheckKind::Background && _offeredVersions.contains(latest->version)) {
+        co_return CheckResult::UpdateAvailable;
+    }
+    _offeredVersions.insert(latest->version);
+    if (auto prompt = _promptProvider ? _promptProvider() : nullptr) {
+        prompt->showUpdate(*latest, app.version);
+    } else {
+        qInfo().noquote() << "Version" << latest->displayVersion << "is available";
+    }
+    co_return CheckResult::UpdateAvailable;
+}
+
+}  // namespace velmo::core

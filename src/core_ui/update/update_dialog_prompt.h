@@ -1,0 +1,26 @@
+// Offers a newer release in an UpdateDialog; a second offer while one is open updates that one.
+#pragma once
+
+#include "core/auto_update/update_prompt.h"
+#include "core_ui/update/update_dialog.h"
+
+#include <QPointer>
+
+namespace velmo::core_ui {
+
+class UpdateDialogPrompt final : public core::UpdatePrompt {
+public:
+    // `openUrl` defaults to the system browser.
+    explicit UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl = {});
+    ~UpdateDialogPrompt() override;
+
+    void showUpdate(const core::AppcastRelease& release, const QString& currentVersion) override;
+
+    [[nodiscard]] UpdateDialog* dialog() const { return _dialog; }
+
+private:
+    UpdateDialog::UrlOpener _openUrl;
+    QPointer<UpdateDialog> _dialog;
+};
+
+}  // namespace velmo::core_ui

@@ -1,0 +1,182 @@
+// Start at log-in: the service hands the application name and executable path to the platform
+// registration without waiting for it and survives its failure; the XDG autostart entry is
+// quoted per the desktop entry rules, written atomically, and rewritten only when the path moves.
+#include "core/managers/package_info_manager.h"
+#include "core/platform/auto_launch/auto_launch_service.h"
+#include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
+#include "core/platform/auto_launch/windows/run_key.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::core;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingRegistration final : public AutoLaunchRegistration {
+public:
+    QStringList calls;
+    bool fail = false;
+
+    QCoro::Task<void> enable(const QString& appName, const QString& executablePath) override {
+        calls << appName + u" -> "_s + executablePath;
+        if (fail) {
+            throw std::runtime_error("access denied");
+        }
+        co_return;
+    }
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestAutoLaunch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(u"Velmo"_s);
+        QCoreApplication::setApplicationVersion(u"1.0.0"_s);
+        qApp->setProperty("buildNumber", u"15"_s);
+    }
+
+    void packageInformationComesFromTheApplication() {
+        const auto info = test::await(PackageInfoManager::getAppInfo());
+        QCOMPARE(*info.value, (AppInfo{u"Velmo"_s, u"1.0.0"_s, u"15"_s}));
+    }
+
+    void setupRegistersWithoutWaiting() {
+        auto registration = std::make_shared<RecordingRegistration>();
+        const auto outcome = test::await(AutoLaunchService(registration).setup());
+        QVERIFY(outcome.finished && !outcome.error);
+        QVERIFY(registration->calls.isEmpty());  // started, not awaited
+        QTRY_COMPARE(registration->calls,
+                     QStringList{u"Velmo -> "_s + QCoreApplication::applicationFilePath()});
+    }
+
+    void registrationFailureIsLoggedOnly() {
+        auto registration = std::make_shared<RecordingRegistration>();
+        registration->fail = true;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Background task start at log-in registration failed: access denied");
+        QVERIFY(!test::await(AutoLaunchService(registration, u"/opt/velmo/velmo"_s).setup()).error);
+        QTRY_COMPARE(registration->calls.size(), 1);
+    }
+
+    void execValueQuotesAndEscapes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << u"/opt/velmo/velmo"_s << u"\"/opt/velmo/velmo\""_s;
+        QTest::newRow("spaces") << u"/home/ann/My Apps/velmo"_s << u"\"/home/ann/My Apps/velmo\""_s;
+        // Inside quotes ", `, $ and \ take a backslash, which the string level doubles again.
+        QTest::newRow("shell characters")
+            << u"/opt/a\"b`c$d\\e/velmo"_s << u"\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/velmo\""_s;
+        QTest::newRow("percent is not a field code")
+            << u"/opt/100%/velmo"_s << u"\"/opt/100%%/velmo\""_s;
+    }
+    void execValueQuotesAndEscapes() {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(XdgAutostartRegistration::execValue(path), exec);
+    }
+
+    void entryIsWrittenAndFollowsTheProgram() {
+        QTemporaryDir config;
+        const QString folder = config.filePath(u"autostart"_s);  // created on demand
+        XdgAutostartRegistration registration(folder);
+        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s)).error);
+        const QString entry = folder + u"/Velmo.desktop"_s;
+        QCOMPARE(readFile(entry), QByteArray("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=Velmo\n"
+                                             "Exec=\"/opt/velmo/velmo\"\n"
+                                             "Terminal=false\n"
+                                             "X-GNOME-Autostart-enabled=true\n"));
+
+        // An unchanged entry is left alone...
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
+        {
+            QFile file(entry);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s)).error);
+        QCOMPARE(QFileInfo(entry).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+
+        // ...and a moved program is followed.
+        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/home/ann/velmo/velmo"_s)).error);
+        QVERIFY(readFile(entry).contains("Exec=\"/home/ann/velmo/velmo\"\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Velmo.desktop"_s});
+    }
+
+    void unusableInputFailsClearly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("name with a folder") << u"../Velmo"_s << u"/opt/velmo/velmo"_s;
+        QTest::newRow("hidden name") << u".Velmo"_s << u"/opt/velmo/velmo"_s;
+        QTest::newRow("empty name") << QString() << u"/opt/velmo/velmo"_s;
+        QTest::newRow("relative path") << u"Velmo"_s << u"velmo"_s;
+        QTest::newRow("line break in path") << u"Velmo"_s << u"/opt/velmo\nHidden=true"_s;
+    }
+    void unusableInputFailsClearly() {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QTemporaryDir config;
+        XdgAutostartRegistration registration(config.path());
+        const auto outcome = test::await(registration.enable(name, path));
+        QVERIFY(test::errorMessage(outcome.error).startsWith(u"Autostart entry: "_s));
+        QVERIFY(QDir(config.path()).isEmpty());
+    }
+
+    void unwritableFolderFailsClearly() {
+        QTemporaryDir config;
+        const QString blocked = config.filePath(u"autostart"_s);
+        QFile file(blocked);  // a file where the folder should be
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        XdgAutostartRegistration registration(blocked);
+        const auto outcome = test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s));
+        QVERIFY(test::errorMessage(outcome.error).contains(u"cannot create the folder"_s));
+    }
+
+    void autostartFolderFollowsXdgConfigHome_data() {
+        QTest::addColumn<QByteArray>("configHome");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("set") << QByteArray("/tmp/cfg") << u"/tmp/cfg/autostart"_s;
+        QTest::newRow("relative is ignored")
+            << QByteArray("cfg") << QDir::homePath() + u"/.config/autostart"_s;
+        QTest::newRow("unset") << QByteArray() << QDir::homePath() + u"/.config/autostart"_s;
+    }
+    void autostartFolderFollowsXdgConfigHome() {
+        QFETCH(QByteArray, configHome);
+        QFETCH(QString, folder);
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        if (configHome.isEmpty()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configHome);
+        }
+        const QString actual = XdgAutostartRegistration::defaultAutostartFolder();
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(actual, folder);
+    }
+
+    void runKeyCommandIsQuoted() {
+        QCOMPARE(windows::runKeyCommand(L"C:\\Program Files\\Velmo\\velmo.exe"),
+                 std::wstring(L"\"C:\\Program Files\\Velmo\\velmo.exe\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutoLaunch)
+#include "test_auto_launch.moc"

@@ -1,0 +1,87 @@
+// Desktop notifications: set up under the application name, a failed set-up logged and never
+// blocking, a desktop without a tray noted once, and the registration ready after its set-up.
+#include "core/di/service_locator.h"
+#include "data/local_notification/local_notification_di.h"
+#include "data/local_notification/local_notification_service.h"
+#include "data/local_notification/tray_desktop_notifications.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::data;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingNotifications final : public DesktopNotifications {
+public:
+    QStringList names;
+    bool fail = false;
+    QCoro::Task<void> setUp(const QString& appName) override {
+        names << appName;
+        if (fail) {
+            throw std::runtime_error("notification service unavailable");
+        }
+        co_return;
+    }
+};
+
+}  // namespace
+
+class TestLocalNotificationService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(u"Velmo"_s); }
+
+    void setsUpUnderTheApplicationName() {
+        auto notifications = std::make_shared<RecordingNotifications>();
+        LocalNotificationService service(notifications);
+        QVERIFY(!test::await(service.init()).error);
+        QCOMPARE(notifications->names, QStringList{u"Velmo"_s});
+        QVERIFY(service.isAvailable());
+    }
+
+    void failedSetUpIsLoggedAndCompletes() {
+        auto notifications = std::make_shared<RecordingNotifications>();
+        notifications->fail = true;
+        LocalNotificationService service(notifications);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "Desktop notifications could not be set up: notification service unavailable");
+        const auto outcome = test::await(service.init());
+        QVERIFY(outcome.finished && !outcome.error);
+        QVERIFY(!service.isAvailable());
+    }
+
+    void desktopWithoutTrayIsNotedOnce() {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QSKIP("this desktop has a system tray");
+        }
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Desktop notifications are off: this desktop has no system tray");
+        for (int i = 0; i < 2; ++i) {
+            TrayDesktopNotifications tray;
+            QVERIFY(!test::await(tray.setUp(u"Velmo"_s)).error);
+            QVERIFY(tray.trayIcon() == nullptr);
+        }
+    }
+
+    void registrationIsReadyOnceSetUpHasRun() {
+        auto& locator = core::getIt();
+        locator.reset();
+        locator.pushNewScope(u"auth"_s, [] { LocalNotificationDI::setup(); });
+        QVERIFY(test::await(locator.allReady()).finished);
+        QVERIFY(locator.isReady<LocalNotificationService>());
+        QVERIFY(locator.get<LocalNotificationService>() != nullptr);
+        QVERIFY(test::await(locator.popScope()).finished);
+        QVERIFY(!locator.isRegistered<LocalNotificationService>());
+        locator.reset();
+    }
+};
+
+QTEST_MAIN(TestLocalNotificationService)
+#include "test_local_notification_service.moc"
