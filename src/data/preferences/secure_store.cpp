@@ -1,7 +1,7 @@
 #include "data/preferences/secure_store.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+#include <QCoroSignal>
 
 namespace velmo::data {
 
@@ -19,8 +19,8 @@ QCoro::Task<void> runJob(QKeychain::Job& job) {
 
 // The job's error text names the store's problem, never the secret.
 [[noreturn]] void fail(const QKeychain::Job& job, const char* what) {
-    throw SecureStoreError(std::string("Credential store: ") + what + " failed: " +
-                           job.errorString().toStdString());
+    throw SecureStoreError(std::string("Credential store: ") + what +
+                           " failed: " + job.errorString().toStdString());
 }
 
 }  // namespace
