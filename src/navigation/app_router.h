@@ -3,6 +3,7 @@
 // PopupNavigation (showPopup) reaches the popup layer from code without a page.
 #pragma once
 
+#include "core/navigation/auth_navigation.h"
 #include "navigation/page_stack.h"
 #include "navigation/popup_host.h"
 #include "navigation/routes.h"
@@ -26,7 +27,7 @@ struct NavigatorKey {
     [[nodiscard]] QWidget* currentContext() const { return stack ? stack->currentPage() : nullptr; }
 };
 
-class AppRouter final : public QObject {
+class AppRouter final : public QObject, public core::AuthNavigation {
     Q_OBJECT
 
 public:
@@ -50,8 +51,8 @@ public:
     void replaceAll(Route route);
 
     // AuthNavigation
-    QCoro::Task<void> goToAuthZone();
-    QCoro::Task<void> goToNonAuthZone();
+    QCoro::Task<void> goToAuthZone() override;
+    QCoro::Task<void> goToNonAuthZone() override;
 
     // PopupNavigation: shows the notification in the popup layer that hosts the page stack and
     // returns its identifier. Throws std::logic_error when there is no page or no layer.

@@ -11,6 +11,7 @@ namespace velmo::core {
 QCoro::Task<void> delay(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     timer.start(duration);
     co_await timer;
 }

@@ -35,7 +35,7 @@ void AppScopes::pushScope(AppScopeType type) {
     const AppScope scope = *found;
     _locator.pushNewScope(toString(type), scope.init);
     auto alive = std::make_shared<bool>(true);
-    _pushed.push_back(alive);
+    _pushed.push_back({type, alive});
     if (scope.onReady) {
         [[maybe_unused]] auto detached = runOnReady(alive, &_locator, scope.onReady);
     }
@@ -59,10 +59,24 @@ QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLo
 
 QCoro::Task<void> AppScopes::popScope() {
     if (!_pushed.empty()) {
-        *_pushed.back() = false;
+        *_pushed.back().alive = false;
         _pushed.pop_back();
     }
     co_await _locator.popScope();
+}
+
+QCoro::Task<void> AppScopes::popScope(AppScopeType type) {
+    if (topScopeType() != type) {
+        co_return;
+    }
+    co_await popScope();
+}
+
+std::optional<AppScopeType> AppScopes::topScopeType() const {
+    if (_pushed.empty()) {
+        return std::nullopt;
+    }
+    return _pushed.back().type;
 }
 
 QCoro::Task<void> AppScopes::whenScopeReady() {

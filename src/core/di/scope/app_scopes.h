@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmo::core {
@@ -35,6 +36,10 @@ public:
     // its onReady follows when the whole locator is ready. Throws "Scope not found".
     void pushScope(AppScopeType type);
     QCoro::Task<void> popScope();
+    // Pops the top scope only if it is of `type`; the pre-authorisation scope under a signed-in
+    // one is never popped by a late or repeated sign-out.
+    QCoro::Task<void> popScope(AppScopeType type);
+    [[nodiscard]] std::optional<AppScopeType> topScopeType() const;
     QCoro::Task<void> whenScopeReady();
 
     void pushPreAuth() { pushScope(AppScopeType::preAuth); }
@@ -49,7 +54,11 @@ private:
     std::vector<AppScope> _scopes;
     ServiceLocator& _locator;
     // One flag per pushed scope; popping clears it so a late readiness never runs onReady.
-    std::vector<std::shared_ptr<bool>> _pushed;
+    struct Pushed {
+        AppScopeType type;
+        std::shared_ptr<bool> alive;
+    };
+    std::vector<Pushed> _pushed;
 };
 
 }  // namespace velmo::core

@@ -1,0 +1,159 @@
+#include "core/platform/google_sign_in/google_desktop_sign_in.h"
+
+#include "core/platform/google_sign_in/loopback_redirect_listener.h"
+#include "core/utilities/jwt.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString randomUrlSafe(int bytes) {
+    QByteArray buffer(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(buffer.begin(), buffer.end());
+    return QString::fromLatin1(
+        buffer.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+}  // namespace
+
+bool SystemBrowserLauncher::open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+GoogleDesktopSignIn::GoogleDesktopSignIn(GoogleSignInConfig config,
+                                         std::shared_ptr<BrowserLauncher> browser, QObject* parent)
+    : QObject(parent),
+      _config(std::move(config)),
+      _browser(browser ? std::move(browser) : std::make_shared<SystemBrowserLauncher>()),
+      _network(new QNetworkAccessManager(this)) {}
+
+GoogleDesktopSignIn::~GoogleDesktopSignIn() = default;
+
+QString GoogleDesktopSignIn::makeCodeVerifier() {
+    return randomUrlSafe(48);
+}  // 64 characters
+
+QString GoogleDesktopSignIn::codeChallenge(const QString& verifier) {
+    const auto digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(
+        digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QCoro::Task<void> GoogleDesktopSignIn::signOut() {
+    _current.reset();
+    ++_generation;
+    co_return;
+}
+
+QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
+    QPointer<GoogleDesktopSignIn> self(this);
+    const quint64 generation = _generation;
+    const QString verifier = makeCodeVerifier();
+    const QString state = randomUrlSafe(24);
+
+    auto listener = std::make_unique<LoopbackRedirectListener>(state);
+    if (!listener->listen()) {
+        throw std::runtime_error("Google sign-in: cannot listen for the browser's answer");
+    }
+    const QString redirectUri = listener->redirectUri();
+
+    QUrl url = _config.authorizationEndpoint;
+    QUrlQuery query(url);
+    query.addQueryItem(u"client_id"_s, _config.clientId);
+    query.addQueryItem(u"redirect_uri"_s, redirectUri);
+    query.addQueryItem(u"response_type"_s, u"code"_s);
+    query.addQueryItem(u"scope"_s, _config.scopes.join(u' '));
+    query.addQueryItem(u"code_challenge"_s, codeChallenge(verifier));
+    query.addQueryItem(u"code_challenge_method"_s, u"S256"_s);
+    query.addQueryItem(u"state"_s, state);
+    query.addQueryItem(u"prompt"_s, u"select_account"_s);
+    url.setQuery(query);
+    if (!_browser->open(url)) {
+        throw std::runtime_error("Google sign-in: the system browser could not be opened");
+    }
+
+    // Wait, as long as it takes, for the one request that carries our state.
+    co_await qCoro(listener.get(), &LoopbackRedirectListener::received);
+    const auto redirect = listener->result();
+    listener.release()->deleteLater();  // we may be inside its signal
+
+    if (!redirect->code) {
+        co_return std::nullopt;  // cancelled or refused in the browser
+    }
+    if (!self) {
+        co_return std::nullopt;
+    }
+    auto exchange = exchangeCode(*redirect->code, verifier, redirectUri);
+    auto account = co_await std::move(exchange);
+    if (self && generation == self->_generation) {
+        self->_current = account;
+    }
+    co_return account;
+}
+
+QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QString verifier,
+                                                             QString redirectUri) {
+    QUrlQuery form;
+    form.addQueryItem(u"grant_type"_s, u"authorization_code"_s);
+    form.addQueryItem(u"code"_s, code);
+    form.addQueryItem(u"client_id"_s, _config.clientId);
+    if (!_config.clientSecret.isEmpty()) {
+        form.addQueryItem(u"client_secret"_s, _config.clientSecret);
+    }
+    form.addQueryItem(u"redirect_uri"_s, redirectUri);
+    form.addQueryItem(u"code_verifier"_s, verifier);
+    QNetworkRequest request(_config.tokenEndpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    request.setTransferTimeout(30'000);
+
+    std::unique_ptr<QNetworkReply> reply(
+        _network->post(request, form.query(QUrl::FullyEncoded).toUtf8()));
+    co_await qCoro(reply.get()).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+        throw std::runtime_error("Google sign-in: token request failed: " +
+                                 reply->errorString().toStdString());
+    }
+    if (status != 200) {
+        throw std::runtime_error("Google sign-in: token request answered HTTP " +
+                                 std::to_string(status));
+    }
+    const auto document = QJsonDocument::fromJson(reply->readAll());
+    const auto tokens = document.object();
+    const QString accessToken = tokens.value(u"access_token"_s).toString();
+    if (accessToken.isEmpty()) {
+        throw std::runtime_error("Google sign-in: the token answer has no access token");
+    }
+    GoogleAccount account;
+    account.accessToken = accessToken;
+    if (const auto idToken = tokens.value(u"id_token"_s).toString(); !idToken.isEmpty()) {
+        account.idToken = idToken;
+        try {
+            const auto claims = decodeJwtPayload(idToken);
+            account.id = claims.value(u"sub"_s).toString();
+            account.email = claims.value(u"email"_s).toString();
+            account.displayName = claims.value(u"name"_s).toString();
+            account.photoUrl = claims.value(u"picture"_s).toString();
+        } catch (const std::invalid_argument&) {
+            // The profile is a convenience; the access token is what sign-in needs.
+        }
+    }
+    co_return account;
+}
+
+}  // namespace velmo::core

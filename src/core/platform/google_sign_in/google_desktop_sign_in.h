@@ -1,0 +1,82 @@
+// Google sign-in for an installed application (OAuth 2.0 for native apps, RFC 8252): the system
+// browser shows Google's consent page and hands the result back to a one-shot listener on
+// 127.0.0.1; the authorization code is traded for tokens with a PKCE (S256) verifier. Every
+// sign-in has its own listener, so an abandoned one can still complete later.
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velmo::core {
+
+struct GoogleSignInConfig {
+    QString clientId;
+    QString clientSecret;  // installed-app clients may have one; empty when not
+    QUrl authorizationEndpoint;
+    QUrl tokenEndpoint;
+    QStringList scopes{QStringLiteral("openid"), QStringLiteral("email"),
+                       QStringLiteral("profile")};
+};
+
+struct GoogleAccount {
+    QString id;
+    QString email;
+    QString displayName;
+    QString photoUrl;
+    QString accessToken;
+    std::optional<QString> idToken;
+};
+
+// Opens a URL in the system browser (replaced in tests).
+class BrowserLauncher {
+public:
+    virtual ~BrowserLauncher() = default;
+    [[nodiscard]] virtual bool open(const QUrl& url) = 0;
+};
+
+class SystemBrowserLauncher final : public BrowserLauncher {
+public:
+    [[nodiscard]] bool open(const QUrl& url) override;
+};
+
+class GoogleDesktopSignIn final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit GoogleDesktopSignIn(GoogleSignInConfig config,
+                                 std::shared_ptr<BrowserLauncher> browser = nullptr,
+                                 QObject* parent = nullptr);
+    ~GoogleDesktopSignIn() override;
+
+    // Nothing when the employee cancels or Google reports an error in the redirect. Throws
+    // std::runtime_error when the browser cannot be opened or the token exchange fails.
+    QCoro::Task<std::optional<GoogleAccount>> signIn();
+    // Forgets the account and tokens held.
+    QCoro::Task<void> signOut();
+    [[nodiscard]] const std::optional<GoogleAccount>& currentUser() const { return _current; }
+
+    // PKCE helpers (RFC 7636), exposed for tests.
+    [[nodiscard]] static QString makeCodeVerifier();
+    [[nodiscard]] static QString codeChallenge(const QString& verifier);
+
+private:
+    QCoro::Task<GoogleAccount> exchangeCode(QString code, QString verifier, QString redirectUri);
+
+    GoogleSignInConfig _config;
+    std::shared_ptr<BrowserLauncher> _browser;
+    QNetworkAccessManager* _network;
+    std::optional<GoogleAccount> _current;
+    quint64 _generation = 0;  // bumped by signOut so a sign-in that finishes later is not kept
+};
+
+}  // namespace velmo::core

@@ -1,0 +1,111 @@
+#include "core/platform/google_sign_in/loopback_redirect_listener.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype maxRequestBytes = 16 * 1024;
+constexpr std::chrono::seconds connectionLifetime{15};
+
+QByteArray page(const QString& title, const QString& text) {
+    const QString html =
+        u"<!doctype html><html><head><meta charset=\"utf-8\"><title>Velmo</title>"
+        "<style>body{font-family:Manrope,Segoe UI,Roboto,sans-serif;background:#fafafa;"
+        "color:#353535;display:flex;align-items:center;justify-content:center;height:100vh;"
+        "margin:0}main{background:#fff;border-radius:12px;box-shadow:0 4px 16px "
+        "rgba(0,0,0,.06);padding:40px 48px;max-width:420px;text-align:center}"
+        "h1{font-size:20px;margin:0 0 12px}p{margin:0;color:#767676;line-height:1.5}</style>"
+        "</head><body><main><h1>"_s +
+        title.toHtmlEscaped() + u"</h1><p>"_s + text.toHtmlEscaped() +
+        u"</p></main></body></html>"_s;
+    return html.toUtf8();
+}
+
+void respond(QTcpSocket* socket, int status, const QByteArray& body) {
+    const QByteArray reason = status == 200 ? "OK" : status == 400 ? "Bad Request" : "Not Found";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+                  "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                  QByteArray::number(body.size()) +
+                  "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+}  // namespace
+
+LoopbackRedirectListener::LoopbackRedirectListener(QString expectedState, QObject* parent)
+    : QObject(parent), _expectedState(std::move(expectedState)) {
+    connect(&_server, &QTcpServer::newConnection, this, &LoopbackRedirectListener::accept);
+}
+
+bool LoopbackRedirectListener::listen() {
+    return _server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString LoopbackRedirectListener::redirectUri() const {
+    return u"http://127.0.0.1:"_s + QString::number(_server.serverPort()) + u'/';
+}
+
+void LoopbackRedirectListener::accept() {
+    while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        // Sockets outlive the listener just long enough to deliver their page.
+        socket->setParent(nullptr);
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(connectionLifetime, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QIODevice::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->contains("\r\n\r\n")) {
+                socket->disconnect(this);
+                handle(socket, *buffer);
+            } else if (buffer->size() > maxRequestBytes) {
+                socket->disconnect(this);
+                socket->abort();
+            }
+        });
+    }
+}
+
+void LoopbackRedirectListener::handle(QTcpSocket* socket, const QByteArray& request) {
+    const auto parts = request.left(request.indexOf("\r\n")).split(' ');
+    if (_result || parts.size() != 3 || parts.at(0) != "GET") {
+        respond(socket, 400, page(u"Something went wrong"_s, u"Please return to Velmo."_s));
+        return;
+    }
+    const QUrl target(QString::fromLatin1(parts.at(1)));
+    const QUrlQuery params(target);
+    if (target.path() != u"/"_s) {
+        respond(socket, 404, page(u"Not found"_s, QString()));
+        return;
+    }
+    if (params.queryItemValue(u"state"_s, QUrl::FullyDecoded) != _expectedState) {
+        // Not our answer, or a forged one: keep waiting for the real one.
+        respond(socket, 400,
+                page(u"This sign-in link is not valid"_s, u"Please start again from Velmo."_s));
+        return;
+    }
+    Redirect redirect;
+    const QString code = params.queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    if (params.hasQueryItem(u"error"_s) || code.isEmpty()) {
+        redirect.error = params.hasQueryItem(u"error"_s)
+                             ? params.queryItemValue(u"error"_s, QUrl::FullyDecoded)
+                             : u"missing_code"_s;
+        respond(socket, 200,
+                page(u"Sign-in cancelled"_s, u"You can close this tab and return to Velmo."_s));
+    } else {
+        redirect.code = code;
+        respond(socket, 200,
+                page(u"You're signed in"_s, u"You can close this tab and return to Velmo."_s));
+    }
+    _result = redirect;
+    _server.close();
+    Q_EMIT received();
+}
+
+}  // namespace velmo::core

@@ -1,0 +1,62 @@
+// Signing in, the start-up check, and signing out.
+#pragma once
+
+#include "core/di/scope/app_scopes.h"
+#include "core/navigation/auth_navigation.h"
+#include "core/use_case/use_case.h"
+#include "domain/auth/repository/auth_repository.h"
+
+#include <chrono>
+#include <memory>
+
+namespace velmo::domain {
+
+class SignInUseCase final : public core::FutureUseCase<void> {
+public:
+    explicit SignInUseCase(std::shared_ptr<AuthRepository> repository)
+        : _repository(std::move(repository)) {}
+    QCoro::Task<void> execute(const core::NoParams&) override { return _repository->signIn(); }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+};
+
+class IsAuthorizedUseCase final : public core::FutureUseCase<bool> {
+public:
+    explicit IsAuthorizedUseCase(std::shared_ptr<AuthRepository> repository)
+        : _repository(std::move(repository)) {}
+    QCoro::Task<bool> execute(const core::NoParams&) override {
+        return _repository->isAuthorized();
+    }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+};
+
+// Signs out: the clean-up runs in the background; after 100 ms the signed-in scope is popped and
+// the sign-in page shown. Overlapping sign-outs (a refused call during a sign-out, several calls
+// refused at once) pop the scope exactly once.
+class LogOutUseCase final : public core::FutureUseCase<void>,
+                            public std::enable_shared_from_this<LogOutUseCase> {
+public:
+    static constexpr std::chrono::milliseconds popDelay{100};
+
+    LogOutUseCase(std::shared_ptr<AuthRepository> repository,
+                  std::shared_ptr<core::AuthNavigation> navigation,
+                  std::shared_ptr<core::AppScopes> scopes)
+        : _repository(std::move(repository)),
+          _navigation(std::move(navigation)),
+          _scopes(std::move(scopes)) {}
+
+    QCoro::Task<void> execute(const core::NoParams&) override;
+
+    [[nodiscard]] bool isSigningOut() const { return _signingOut; }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+    std::shared_ptr<core::AuthNavigation> _navigation;
+    std::shared_ptr<core::AppScopes> _scopes;
+    bool _signingOut = false;
+};
+
+}  // namespace velmo::domain

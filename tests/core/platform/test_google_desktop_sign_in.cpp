@@ -1,0 +1,204 @@
+// Browser sign-in over a real loopback listener: the browser is scripted, the token endpoint is
+// a fixture server that checks the PKCE verifier against the challenge the browser saw.
+#include "core/platform/google_sign_in/google_desktop_sign_in.h"
+#include "support/fixture_http_server.h"
+#include "support/test_support.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace velmo::core;
+using namespace velmo::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Plays the employee in the browser: answers each opened consent page with the given redirect.
+class ScriptedBrowser final : public BrowserLauncher {
+public:
+    enum class Answer { approve, deny, wrongStateThenApprove, nothing };
+
+    bool open(const QUrl& url) override {
+        opened << url;
+        if (!canOpen) {
+            return false;
+        }
+        const QUrlQuery query(url);
+        const QUrl redirect(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
+        const QString state = query.queryItemValue(u"state"_s, QUrl::FullyDecoded);
+        challenges << query.queryItemValue(u"code_challenge"_s);
+        switch (answer) {
+            case Answer::approve:
+                follow(redirect, {{u"code"_s, u"good-code"_s}, {u"state"_s, state}});
+                break;
+            case Answer::deny:
+                follow(redirect, {{u"error"_s, u"access_denied"_s}, {u"state"_s, state}});
+                break;
+            case Answer::wrongStateThenApprove:
+                follow(redirect, {{u"code"_s, u"forged"_s}, {u"state"_s, u"forged"_s}});
+                follow(redirect, {{u"code"_s, u"good-code"_s}, {u"state"_s, state}});
+                break;
+            case Answer::nothing:
+                pending.append({redirect, state});
+                break;
+        }
+        return true;
+    }
+
+    void follow(QUrl redirect, const QList<QPair<QString, QString>>& items) {
+        QUrlQuery query;
+        query.setQueryItems(items);
+        redirect.setQuery(query);
+        auto* reply = network.get(QNetworkRequest(redirect));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            pages << reply->readAll();
+            reply->deleteLater();
+        });
+    }
+
+    Answer answer = Answer::approve;
+    bool canOpen = true;
+    QList<QUrl> opened;
+    QStringList challenges;
+    QList<QByteArray> pages;
+    QList<QPair<QUrl, QString>> pending;
+    QNetworkAccessManager network;
+};
+
+QByteArray idToken() {
+    const QByteArray claims =
+        "{\"sub\":\"1001\",\"email\":\"anna@corvane.example\",\"name\":\"Anna Berg\"}";
+    return "eyJhbGciOiJSUzI1NiJ9." +
+           claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".sig";
+}
+
+}  // namespace
+
+class TestGoogleDesktopSignIn : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixtureHttpServer> _tokens;
+    std::shared_ptr<ScriptedBrowser> _browser;
+    std::unique_ptr<GoogleDesktopSignIn> _signIn;
+
+private Q_SLOTS:
+    void init() {
+        _browser = std::make_shared<ScriptedBrowser>();
+        _tokens = std::make_unique<FixtureHttpServer>([this](const FixtureRequest& request) {
+            const QUrlQuery form(QString::fromUtf8(request.body));
+            const QString verifier = form.queryItemValue(u"code_verifier"_s);
+            const bool verified =
+                _browser->challenges.contains(GoogleDesktopSignIn::codeChallenge(verifier));
+            if (form.queryItemValue(u"code"_s) != u"good-code"_s || !verified ||
+                form.queryItemValue(u"grant_type"_s) != u"authorization_code"_s ||
+                form.queryItemValue(u"client_id"_s) != u"client-1"_s) {
+                return FixtureResponse{400, "{\"error\":\"invalid_grant\"}"};
+            }
+            return FixtureResponse{200,
+                                   "{\"access_token\":\"ya29.token\",\"expires_in\":3599,"
+                                   "\"token_type\":\"Bearer\",\"id_token\":\"" +
+                                       idToken() + "\"}"};
+        });
+        GoogleSignInConfig config;
+        config.clientId = u"client-1"_s;
+        config.authorizationEndpoint = QUrl(u"https://accounts.example/o/oauth2/v2/auth"_s);
+        config.tokenEndpoint = _tokens->baseUrl().resolved(QUrl(u"/token"_s));
+        _signIn = std::make_unique<GoogleDesktopSignIn>(config, _browser);
+    }
+
+    void approvedSignInYieldsTheAccountAndItsToken() {
+        const auto outcome = await(_signIn->signIn());
+        QVERIFY2(!outcome.error, qPrintable(errorMessage(outcome.error)));
+        QVERIFY(outcome.value && *outcome.value);
+        const auto& account = **outcome.value;
+        QCOMPARE(account.accessToken, u"ya29.token"_s);
+        QCOMPARE(account.email, u"anna@corvane.example"_s);
+        QCOMPARE(account.displayName, u"Anna Berg"_s);
+        QCOMPARE(_signIn->currentUser()->email, account.email);
+
+        const QUrlQuery sent(_browser->opened.first());
+        QCOMPARE(sent.queryItemValue(u"code_challenge_method"_s), u"S256"_s);
+        QCOMPARE(sent.queryItemValue(u"response_type"_s), u"code"_s);
+        QVERIFY(sent.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded)
+                    .startsWith(u"http://127.0.0.1:"_s));
+        QVERIFY(sent.queryItemValue(u"scope"_s, QUrl::FullyDecoded).contains(u"email"_s));
+        QTRY_VERIFY(!_browser->pages.isEmpty());
+        QVERIFY(_browser->pages.first().contains("close this tab"));
+
+        QVERIFY(await(_signIn->signOut()).finished);
+        QVERIFY(!_signIn->currentUser());
+    }
+
+    void denialInTheBrowserGivesNoAccount() {
+        _browser->answer = ScriptedBrowser::Answer::deny;
+        const auto outcome = await(_signIn->signIn());
+        QVERIFY(!outcome.error);
+        QVERIFY(outcome.value && !*outcome.value);
+        QCOMPARE(_tokens->requests().size(), 0);
+    }
+
+    void answerWithAnotherStateIsIgnored() {
+        _browser->answer = ScriptedBrowser::Answer::wrongStateThenApprove;
+        const auto outcome = await(_signIn->signIn());
+        QVERIFY(!outcome.error);
+        QVERIFY(outcome.value && *outcome.value);
+        QCOMPARE(_tokens->requests().size(), 1);  // the forged code never reached Google
+    }
+
+    void abandonedSignInStillCompletesBesideASecondOne() {
+        _browser->answer = ScriptedBrowser::Answer::nothing;
+        auto first = std::make_shared<Outcome<std::optional<GoogleAccount>>>();
+        auto running = [](GoogleDesktopSignIn* signIn, auto outcome) -> QCoro::Task<void> {
+            outcome->value.emplace(co_await signIn->signIn());
+            outcome->finished = true;
+        }(_signIn.get(), first);
+        QTRY_COMPARE(_browser->pending.size(), 1);
+
+        _browser->answer = ScriptedBrowser::Answer::approve;
+        const auto second = await(_signIn->signIn());
+        QVERIFY(second.value && *second.value);
+        QVERIFY(!first->finished);
+
+        const auto [redirect, state] = _browser->pending.first();
+        _browser->follow(redirect, {{u"code"_s, u"good-code"_s}, {u"state"_s, state}});
+        QTRY_VERIFY(first->finished);
+        QVERIFY(first->value && *first->value);
+    }
+
+    void tokenEndpointRefusalAndClosedBrowserAreFailures() {
+        _browser->canOpen = false;
+        auto outcome = await(_signIn->signIn());
+        QVERIFY(errorMessage(outcome.error).contains(u"browser"_s));
+
+        _browser->canOpen = true;
+        _tokens = std::make_unique<FixtureHttpServer>([](const FixtureRequest&) {
+            return FixtureResponse{400, "{\"error\":\"invalid_grant\",\"secret\":\"do-not-log\"}"};
+        });
+        GoogleSignInConfig config;
+        config.clientId = u"client-1"_s;
+        config.authorizationEndpoint = QUrl(u"https://accounts.example/auth"_s);
+        config.tokenEndpoint = _tokens->baseUrl();
+        GoogleDesktopSignIn signIn(config, _browser);
+        outcome = await(signIn.signIn());
+        const QString message = errorMessage(outcome.error);
+        QVERIFY2(message.contains(u"400"_s), qPrintable(message));
+        QVERIFY(!message.contains(u"do-not-log"_s));  // bodies never reach failure texts
+    }
+
+    void challengeIsTheSha256OfTheVerifier() {
+        // RFC 7636, appendix B.
+        QCOMPARE(
+            GoogleDesktopSignIn::codeChallenge(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
+            u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
+        const auto verifier = GoogleDesktopSignIn::makeCodeVerifier();
+        QVERIFY(verifier.size() >= 43 && verifier.size() <= 128);
+        QVERIFY(verifier != GoogleDesktopSignIn::makeCodeVerifier());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGoogleDesktopSignIn)
+#include "test_google_desktop_sign_in.moc"

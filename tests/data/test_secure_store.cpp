@@ -1,0 +1,48 @@
+// The credential store round trip against a real Secret Service on a private D-Bus.
+#include "data/preferences/secure_store.h"
+#include "support/test_support.h"
+
+#include <QTest>
+#include <QUuid>
+
+using namespace velmo::data;
+using namespace velmo::test;
+using namespace Qt::StringLiterals;
+
+class TestSecureStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writeReadRemoveRoundTrip_data() {
+        QTest::addColumn<bool>("keychain");
+        QTest::newRow("credential store") << true;
+        QTest::newRow("memory") << false;
+    }
+    void writeReadRemoveRoundTrip() {
+        QFETCH(bool, keychain);
+        std::unique_ptr<SecureStore> store;
+        if (keychain) {
+            store = std::make_unique<KeychainSecureStore>(u"velmo-test-"_s +
+                                                          QUuid::createUuid().toString());
+        } else {
+            store = std::make_unique<MemorySecureStore>();
+        }
+        auto read = await(store->read(u"session"_s));
+        QVERIFY2(!read.error, qPrintable(errorMessage(read.error)));
+        QVERIFY(read.value && !*read.value);
+
+        const QString secret = u"{\"access\":\"a.b.c\",\"refresh\":\"d.e.f\"} ünïcode"_s;
+        auto written = await(store->write(u"session"_s, secret));
+        QVERIFY2(!written.error, qPrintable(errorMessage(written.error)));
+        read = await(store->read(u"session"_s));
+        QCOMPARE(read.value->value_or(QString()), secret);
+
+        QVERIFY(!await(store->remove(u"session"_s)).error);
+        QVERIFY(!await(store->remove(u"session"_s)).error);  // removing nothing is fine
+        read = await(store->read(u"session"_s));
+        QVERIFY(read.value && !*read.value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureStore)
+#include "test_secure_store.moc"
