@@ -6,7 +6,10 @@
 namespace velmo::navigation {
 
 void NavigationDI::setup() {
-    core::getIt().registerSingleton<AppRouter>(std::make_shared<AppRouter>());
+    auto router = std::make_shared<AppRouter>();
+    core::getIt().registerSingleton<AppRouter>(router);
+    // The same router, as the domain layer asks for it.
+    core::getIt().registerSingleton<core::AuthNavigation>(router);
 }
 
 }  // namespace velmo::navigation

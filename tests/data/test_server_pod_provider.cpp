@@ -2,12 +2,14 @@
 // calls that fail with application exceptions, and its registrations.
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
+#include "data/preferences/shared_preferences_provider.h"
 #include "data/server_pod/server_pod_di.h"
 #include "data/server_pod/server_pod_provider.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/fixture_servers.h"
 #include "support/test_support.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestServerPodProvider : public QObject {
@@ -157,9 +159,13 @@ void TestServerPodProvider::registersItsThreeServices() {
     });
     QVERIFY(!locator.isReady<ServerPodKeyManager>());
     // The key manager waits for the session store.
-    locator.registerSingletonAsync<StoredSessionReader>(
-        []() -> QCoro::Task<std::shared_ptr<StoredSessionReader>> {
-            co_return std::make_shared<FakeSessionStore>();
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(u"settings.ini"_s);
+    locator.registerSingletonAsync<SharedPreferencesProvider>(
+        [settingsFile]() -> QCoro::Task<std::shared_ptr<SharedPreferencesProvider>> {
+            co_return std::make_shared<SharedPreferencesProvider>(
+                std::make_unique<QSettings>(settingsFile, QSettings::IniFormat),
+                std::make_shared<MemorySecureStore>());
         });
     QVERIFY(!test::await(locator.allReady()).error);
     QCOMPARE(locator.get<ServerPodClientProvider>()->client().baseUrl(), u"http://127.0.0.1:9/"_s);

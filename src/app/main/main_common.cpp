@@ -5,6 +5,7 @@
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
+#include "core/platform/device_info/device_info_service.h"
 #include "core/platform/window/desktop_window_size_helper.h"
 #include "core_ui/update/update_dialog_prompt.h"
 #include "theme/app_theme.h"
@@ -17,13 +18,20 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
 
-    co_await core::AutoLaunchService().setup();
+    core::AutoLaunchService autoLaunch;
+    auto registerAutoLaunch = autoLaunch.setup();
+    co_await std::move(registerAutoLaunch);
 
     core::AppLocalization::initialize();
 
     // Sized before the first page is shown, and never smaller than that.
     auto window = std::make_unique<AppWindow>();
-    co_await core::DesktopWindowSizeHelper::setMinWindowSize(*window);
+    auto size = core::DesktopWindowSizeHelper::setMinWindowSize(*window);
+    co_await std::move(size);
+
+    // This computer's hardware, gathered once off the GUI thread.
+    auto gatherHardware = core::DeviceInfoService::init();
+    co_await std::move(gatherHardware);
 
     initDI();
     // Core's updater finds releases; the window that offers them belongs to the UI layers.

@@ -1,20 +1,30 @@
 #include "data/di/data_di.h"
 
+#include "data/di/data_modules.h"
 #include "data/exception/exception_di.h"
+#include "data/local_notification/local_notification_di.h"
+#include "data/preferences/shared_preferences_di.h"
+#include "data/server_pod/server_pod_di.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
 
 namespace velmo::data {
 
-// Each module registers its rows in this order: exception handling, preferences store, backend
-// client, Keycloak, session, sign-in, user provider.
 void DataDI::setupPreAuth() {
     ExceptionDI::setupPreAuth();
-    // SharedPreferencesDI::setup() comes next; ServerPodDI::setup() follows it once the session
-    // store is registered as the StoredSessionReader its key manager waits for.
+    SharedPreferencesDI::setup();
+    ServerPodDI::setup();
+    KeycloakDI::setup();
+    SessionDI::setup();
+    AuthDI::setupPreAuth();
+    UserDI::setupPreAuth();
 }
 
-// Streaming connection, desktop notifications, sign-out, the error handler's sign-out reaction
-// (ExceptionDI::setupPostAuth<LogOutUseCase>() once the sign-out use case exists), user
-// repository, connection data, devices.
-void DataDI::setupPostAuth() {}
+void DataDI::setupPostAuth() {
+    // The streaming connection registers first; it arrives with the live connection page.
+    LocalNotificationDI::setup();
+    AuthDI::setupPostAuth();
+    ExceptionDI::setupPostAuth<domain::LogOutUseCase>();
+    UserDI::setupPostAuth();
+}
 
 }  // namespace velmo::data

@@ -2,14 +2,16 @@
 
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
+#include "data/preferences/shared_preferences_provider.h"
 #include "data/server_pod/server_pod_provider.h"
 
 namespace velmo::data {
 
 void ServerPodDI::setup() {
     auto& locator = core::getIt();
-    locator.registerSingletonWithDependencies<ServerPodKeyManager, StoredSessionReader>([] {
-        return std::make_shared<ServerPodKeyManager>(core::getIt().get<StoredSessionReader>());
+    locator.registerSingletonWithDependencies<ServerPodKeyManager, SharedPreferencesProvider>([] {
+        return std::make_shared<ServerPodKeyManager>(
+            core::getIt().get<SharedPreferencesProvider>());
     });
     locator.registerSingletonWithDependencies<ServerPodClientProvider, ServerPodKeyManager>([] {
         return std::make_shared<ServerPodClientProvider>(
