@@ -1,0 +1,279 @@
+// Sign-in, start-up check, renewal and sign-out against velmo-devstack on loopback: the real
+// providers and repositories, Google consent given by the one request the stand-in offers.
+#include "core/di/scope/app_scopes.h"
+#include "core/exception/app_exception.h"
+#include "core/managers/internet_connection_manager.h"
+#include "data/auth/auth_repository_impl.h"
+#include "data/exception/error_handler.h"
+#include "data/exception/post_login_layer_error_handler.h"
+#include "data/keycloak/keycloak_api_provider.h"
+#include "data/preferences/shared_preferences_provider.h"
+#include "data/server_pod/server_pod_key_manager.h"
+#include "data/server_pod/server_pod_provider.h"
+#include "data/session/session_repository_impl.h"
+#include "data/user/user_provider_impl.h"
+#include "devstack/devstack_fixture.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace velmo;
+using namespace velmo::data;
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+constexpr auto employee = "anna.ivanova@corvane.com";
+
+// The employee in the browser: asks the stand-in's consent page to approve (or deny) at once and
+// follows its redirect to the program's loopback listener.
+class ConsentingBrowser final : public core::BrowserLauncher {
+public:
+    bool open(const QUrl& url) override {
+        ++opened;
+        QUrl consent = url;
+        QUrlQuery query(url);
+        query.addQueryItem(u"login_hint"_s, QString::fromLatin1(employee));
+        query.addQueryItem(approve ? u"auto_approve"_s : u"auto_deny"_s, u"1"_s);
+        consent.setQuery(query);
+        auto* reply = network.get(QNetworkRequest(consent));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            const auto location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            reply->deleteLater();
+            if (location.isValid()) {
+                network.get(QNetworkRequest(location))->setParent(&network);
+            }
+        });
+        return true;
+    }
+    bool approve = true;
+    int opened = 0;
+    QNetworkAccessManager network;
+};
+
+class ShiftedClock final : public core::Clock {
+public:
+    TimePoint now() const override { return core::SystemClock().now() + shift; }
+    microseconds shift{0};
+};
+
+class RecordingNavigation final : public core::AuthNavigation {
+public:
+    QCoro::Task<void> goToAuthZone() override { co_return; }
+    QCoro::Task<void> goToNonAuthZone() override {
+        ++signInPages;
+        co_return;
+    }
+    int signInPages = 0;
+};
+
+}  // namespace
+
+class TestSignInFlow : public QObject {
+    Q_OBJECT
+
+    test::DevStackProcess _stack;
+    QTemporaryDir _settingsDir;
+    std::shared_ptr<test::FakeConnectivityMonitor> _monitor;
+    std::shared_ptr<ErrorHandler> _errors;
+    std::shared_ptr<SharedPreferencesProvider> _preferences;
+    std::shared_ptr<ServerPodProvider> _serverPod;
+    std::shared_ptr<ConsentingBrowser> _browser;
+    std::shared_ptr<GoogleSignInProviderImpl> _google;
+    std::shared_ptr<ShiftedClock> _clock;
+    std::shared_ptr<AuthRepositoryImpl> _auth;
+
+    std::shared_ptr<MemorySecureStore> _secrets;
+
+    void build(const QUrl& keycloak, std::optional<QUrl> backend = std::nullopt) {
+        _monitor = std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
+        auto internet = std::make_shared<core::InternetConnectionManager>(_monitor);
+        test::spinEventLoop(3);
+        _errors = std::make_shared<ErrorHandler>(internet);
+        _preferences = std::make_shared<SharedPreferencesProvider>(
+            std::make_unique<QSettings>(_settingsDir.filePath(u"velmo.ini"_s),
+                                        QSettings::IniFormat),
+            _secrets);
+        QVERIFY(test::await(_preferences->initialize()).finished);
+        _serverPod = std::make_shared<ServerPodProvider>(
+            std::make_shared<ServerPodClientProvider>(
+                backend.value_or(_stack.backend()).toString(),
+                std::make_shared<ServerPodKeyManager>(_preferences)),
+            _errors);
+        const auto config = test::DevStackProcess::deployConfig();
+        auto keycloakProvider = std::make_shared<KeycloakApiProvider>(
+            keycloak.toString(QUrl::StripTrailingSlash),
+            config.value(u"keycloakClientSecret"_s).toString(), _errors);
+        _clock = std::make_shared<ShiftedClock>();
+        auto sessions = std::make_shared<SessionRepositoryImpl>(
+            std::make_shared<SessionApiProviderImpl>(_serverPod), keycloakProvider, _preferences,
+            _clock);
+        core::GoogleSignInConfig google;
+        google.clientId = config.value(u"googleClientId"_s).toString();
+        google.authorizationEndpoint = _stack.google().resolved(QUrl(u"/o/oauth2/v2/auth"_s));
+        google.tokenEndpoint = _stack.google().resolved(QUrl(u"/token"_s));
+        _browser = std::make_shared<ConsentingBrowser>();
+        _google = std::make_shared<GoogleSignInProviderImpl>(google, _browser);
+        QVERIFY(test::await(_google->initialise()).finished);
+        _auth = std::make_shared<AuthRepositoryImpl>(
+            _preferences, std::make_shared<AuthApiProviderImpl>(_google), sessions,
+            std::make_shared<UserProviderImpl>(_serverPod), []() -> QCoro::Task<core::DeviceInfo> {
+                co_return core::DeviceInfo{u"SN-INTEGRATION-1"_s, u"4C4C4544-0042"_s,
+                                           u"Latitude 7440"_s, u"WS-TEST"_s,
+                                           core::OperatingSystem::windows};
+            });
+    }
+
+    void signIn() {
+        const auto outcome = test::await(_auth->signIn(), 20000);
+        QVERIFY2(outcome.finished && !outcome.error, qPrintable(test::errorMessage(outcome.error)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString error = _stack.start({u"--access-ttl"_s, u"100"_s});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() {
+        QFile::remove(_settingsDir.filePath(u"velmo.ini"_s));
+        _secrets = std::make_shared<MemorySecureStore>();
+        build(_stack.keycloak());
+    }
+
+    void signInStoresSessionUserAndFlag() {
+        QVERIFY(!_preferences->isAuthorized() && !_preferences->isAllSetForLogin());
+        signIn();
+        QCOMPARE(_browser->opened, 1);
+        QVERIFY(_preferences->getSession());
+        QCOMPARE(_preferences->getUser()->email, QString::fromLatin1(employee));
+        QVERIFY(_preferences->isAuthorized());
+        QCOMPARE(*test::await(_auth->isAuthorized()).value, true);
+
+        // The preferences file holds the user and the flag, never a token.
+        _preferences.reset();
+        QFile file(_settingsDir.filePath(u"velmo.ini"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("isAuthorized=true"));
+        QVERIFY(!stored.contains("eyJ"));  // no JWT anywhere
+        QVERIFY(!stored.contains("session"));
+    }
+
+    void deniedConsentLeavesTheStoreUntouched() {
+        _browser->approve = false;
+        const auto outcome = test::await(_auth->signIn(), 20000);
+        QCOMPARE(test::errorMessage(outcome.error), u"errors.googleUserIsEmpty"_s);
+        QVERIFY(!_preferences->getSession() && !_preferences->getUser());
+        QVERIFY(!_preferences->isAuthorized());
+    }
+
+    void unreachableKeycloakWithoutInternetIsAPlainAppException() {
+        build(QUrl(u"http://127.0.0.1:9"_s));  // nothing listens there
+        _monitor->report(core::ConnectivityReading::none);
+        const auto outcome = test::await(_auth->signIn(), 20000);
+        QVERIFY(outcome.error);
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const core::NoInternetException&) {
+            QFAIL("the caller gets a plain AppException carrying the text");
+        } catch (const core::AppException& error) {
+            QCOMPARE(error.toString(), u"errors.noInternet"_s);
+        }
+        QVERIFY(!_preferences->getSession());
+    }
+
+    void sessionPastItsTenthIsRenewedAtStart() {
+        signIn();
+        const auto before = _preferences->getSession()->access();
+        _clock->shift = seconds(95);  // 5 s of 100 left: less than a tenth
+        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+        QVERIFY(_preferences->getSession()->access() != before);
+    }
+
+    void bothTokensExpiredIsNoWithoutARequest() {
+        signIn();
+        const auto before = _preferences->getSession();
+        const auto logBefore = _stack.log().count('\n');
+        _clock->shift = hours(24 * 400);
+        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
+        QCOMPARE(_preferences->getSession(), before);
+        QTest::qWait(100);
+        QCOMPARE(_stack.log().count('\n'), logBefore);
+    }
+
+    void refusedCallSignsOutOnceAndClearsTheStore() {
+        signIn();
+        core::ServiceLocator locator;
+        auto navigation = std::make_shared<RecordingNavigation>();
+        std::shared_ptr<core::AppScopes> scopes;
+        scopes = std::make_shared<core::AppScopes>(
+            std::vector<core::AppScope>{
+                {core::AppScopeType::preAuth, [] {}, {}},
+                {core::AppScopeType::auth,
+                 [&] {
+                     auto logOut =
+                         std::make_shared<domain::LogOutUseCase>(_auth, navigation, scopes);
+                     locator.registerSingleton<domain::LogOutUseCase>(logOut);
+                     auto handler = std::make_shared<PostLoginLayerErrorHandler>(logOut);
+                     _errors->addLayerHandler(handler);
+                 },
+                 {}}},
+            locator);
+        scopes->pushPreAuth();
+        scopes->pushAuth();
+
+        QCOMPARE(_stack.control(u"expireSession"_s, u"session=all"_s).status / 100, 2);
+        for (int i = 0; i < 3; ++i) {
+            const auto refused = test::await(_serverPod->me());
+            QCOMPARE(test::errorMessage(refused.error), u"errors.unauthorized"_s);
+        }
+        QTRY_COMPARE(navigation->signInPages, 1);
+        QCOMPARE(locator.scopeCount(), 2);
+        QTRY_VERIFY(!_preferences->isAuthorized());
+        QVERIFY(!_preferences->getSession() && !_preferences->getUser());
+        _errors->removeLayerHandler<PostLoginLayerErrorHandler>();
+    }
+
+    void signOutWithoutTheBackendStillClearsEverything() {
+        signIn();
+        // The same stored state, with the backend out of reach.
+        build(_stack.keycloak(), QUrl(u"http://127.0.0.1:9/"_s));
+        _monitor->report(core::ConnectivityReading::none);
+        QVERIFY(_preferences->getSession());
+        QVERIFY(test::await(_auth->logOut(), 20000).finished);
+        QVERIFY(!_preferences->getSession() && !_preferences->getUser());
+        QVERIFY(!_preferences->isAuthorized());
+    }
+
+    void signOutRacingANewSignInKeepsTheNewSession() {
+        signIn();
+        auto cleanUp = std::make_shared<test::Outcome<void>>();
+        [](auto auth, auto outcome) -> QCoro::Task<void> {
+            co_await auth->logOut();
+            outcome->finished = true;
+        }(_auth, cleanUp);
+        signIn();  // signs in again while the backend logout is still on its way
+        QTRY_VERIFY_WITH_TIMEOUT(cleanUp->finished, 20000);
+        QVERIFY(_preferences->getSession());
+        QVERIFY(_preferences->getUser());
+        QVERIFY(_preferences->isAuthorized());
+        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+    }
+
+    void logNeverHoldsATokenOrTheEmployee() {
+        const QByteArray log = _stack.log();
+        QVERIFY(!log.contains("eyJ"));
+        QVERIFY(!log.contains(employee));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignInFlow)
+#include "test_sign_in_flow.moc"
