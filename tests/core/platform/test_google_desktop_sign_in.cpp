@@ -1,7 +1,7 @@
 // Browser sign-in over a real loopback listener: the browser is scripted, the token endpoint is
 // a fixture server that checks the PKCE verifier against the challenge the browser saw.
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
-#include "support/fixture_http_server.h"
+#include "support/fixture_servers.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -88,26 +88,31 @@ class TestGoogleDesktopSignIn : public QObject {
 private Q_SLOTS:
     void init() {
         _browser = std::make_shared<ScriptedBrowser>();
-        _tokens = std::make_unique<FixtureHttpServer>([this](const FixtureRequest& request) {
-            const QUrlQuery form(QString::fromUtf8(request.body));
-            const QString verifier = form.queryItemValue(u"code_verifier"_s);
-            const bool verified =
-                _browser->challenges.contains(GoogleDesktopSignIn::codeChallenge(verifier));
-            if (form.queryItemValue(u"code"_s) != u"good-code"_s || !verified ||
-                form.queryItemValue(u"grant_type"_s) != u"authorization_code"_s ||
-                form.queryItemValue(u"client_id"_s) != u"client-1"_s) {
-                return FixtureResponse{400, "{\"error\":\"invalid_grant\"}"};
-            }
-            return FixtureResponse{200,
-                                   "{\"access_token\":\"ya29.token\",\"expires_in\":3599,"
-                                   "\"token_type\":\"Bearer\",\"id_token\":\"" +
-                                       idToken() + "\"}"};
-        });
+        _tokens = std::make_unique<FixtureHttpServer>();
+        for (int i = 0; i < 2; ++i) {
+            _tokens->respond({200,
+                              "{\"access_token\":\"ya29.token\",\"expires_in\":3599,"
+                              "\"token_type\":\"Bearer\",\"id_token\":\"" +
+                                  idToken() + "\"}"});
+        }
         GoogleSignInConfig config;
         config.clientId = u"client-1"_s;
         config.authorizationEndpoint = QUrl(u"https://accounts.example/o/oauth2/v2/auth"_s);
-        config.tokenEndpoint = _tokens->baseUrl().resolved(QUrl(u"/token"_s));
+        config.tokenEndpoint = QUrl(_tokens->baseUrl()).resolved(QUrl(u"/token"_s));
         _signIn = std::make_unique<GoogleDesktopSignIn>(config, _browser);
+    }
+
+    // Every code sent to the token endpoint is the approved one, with the verifier whose
+    // challenge the browser saw.
+    void cleanup() {
+        for (const auto& request : _tokens->requests()) {
+            const QUrlQuery form(QString::fromUtf8(request.body));
+            QCOMPARE(form.queryItemValue(u"code"_s), u"good-code"_s);
+            QCOMPARE(form.queryItemValue(u"grant_type"_s), u"authorization_code"_s);
+            QCOMPARE(form.queryItemValue(u"client_id"_s), u"client-1"_s);
+            QVERIFY(_browser->challenges.contains(
+                GoogleDesktopSignIn::codeChallenge(form.queryItemValue(u"code_verifier"_s))));
+        }
     }
 
     void approvedSignInYieldsTheAccountAndItsToken() {
@@ -175,13 +180,12 @@ private Q_SLOTS:
         QVERIFY(errorMessage(outcome.error).contains(u"browser"_s));
 
         _browser->canOpen = true;
-        _tokens = std::make_unique<FixtureHttpServer>([](const FixtureRequest&) {
-            return FixtureResponse{400, "{\"error\":\"invalid_grant\",\"secret\":\"do-not-log\"}"};
-        });
+        auto refusing = std::make_unique<FixtureHttpServer>();
+        refusing->respond({400, "{\"error\":\"invalid_grant\",\"secret\":\"do-not-log\"}"});
         GoogleSignInConfig config;
         config.clientId = u"client-1"_s;
         config.authorizationEndpoint = QUrl(u"https://accounts.example/auth"_s);
-        config.tokenEndpoint = _tokens->baseUrl();
+        config.tokenEndpoint = QUrl(refusing->baseUrl());
         GoogleDesktopSignIn signIn(config, _browser);
         outcome = await(signIn.signIn());
         const QString message = errorMessage(outcome.error);
