@@ -193,6 +193,26 @@ private Q_SLOTS:
         QCOMPARE(locator.scopeCount(), 1);
     }
 
+    void scopeThatCannotStartRunsOnFailedInsteadOfOnReady() {
+        ServiceLocator locator;
+        int ready = 0;
+        int failed = 0;
+        auto scopes = std::make_shared<AppScopes>(
+            std::vector<AppScope>{{AppScopeType::auth,
+                                   [&] {
+                                       locator.registerSingletonWithDependencies<Client, Store>(
+                                           []() -> std::shared_ptr<Client> {
+                                               throw std::invalid_argument("no stored user");
+                                           });
+                                   },
+                                   [&] { ++ready; }, [&] { ++failed; }}},
+            locator);
+        locator.registerSingleton<Store>(make<Store>());
+        scopes->pushAuth();
+        QTRY_COMPARE(failed, 1);
+        QCOMPARE(ready, 0);
+    }
+
     void signingInOutAndInAgainBuildsFreshServicesAndDisposesOnce() {
         ServiceLocator locator;
         int disposed = 0;

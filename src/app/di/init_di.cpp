@@ -19,6 +19,20 @@ void pushAuthScope() {
     data::DataDI::setupPostAuth();
 }
 
+namespace {
+
+// A signed-in scope that cannot start (say, the stored user is unreadable) is taken down again
+// and the employee signs in anew, rather than waiting on the splash page for ever.
+QCoro::Task<void> abandonAuthScope() {
+    auto scopes = core::getIt().get<core::AppScopes>();
+    auto pop = scopes->popScope(core::AppScopeType::auth);
+    co_await std::move(pop);
+    auto signIn = core::getIt().get<navigation::AppRouter>()->goToNonAuthZone();
+    co_await std::move(signIn);
+}
+
+}  // namespace
+
 void initDI() {
     std::vector<core::AppScope> scopes{
         {core::AppScopeType::preAuth, pushPreAuthScope, {}},
@@ -26,7 +40,8 @@ void initDI() {
          [] {
              auto router = core::getIt().get<navigation::AppRouter>();
              core::runDetached(router->goToAuthZone(), "goToAuthZone");
-         }},
+         },
+         [] { core::runDetached(abandonAuthScope(), "leaving a signed-in scope that failed"); }},
     };
     auto appScopes = std::make_shared<core::AppScopes>(std::move(scopes));
     appScopes->initDI();

@@ -36,23 +36,29 @@ void AppScopes::pushScope(AppScopeType type) {
     _locator.pushNewScope(toString(type), scope.init);
     auto alive = std::make_shared<bool>(true);
     _pushed.push_back({type, alive});
-    if (scope.onReady) {
-        [[maybe_unused]] auto detached = runOnReady(alive, &_locator, scope.onReady);
+    if (scope.onReady || scope.onFailed) {
+        [[maybe_unused]] auto detached =
+            runOnReady(alive, &_locator, scope.onReady, scope.onFailed);
     }
 }
 
 QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLocator* locator,
-                                        std::function<void()> onReady) {
+                                        std::function<void()> onReady,
+                                        std::function<void()> onFailed) {
     try {
         co_await delay(
             std::chrono::milliseconds{0});  // readiness is never reported inside the push
         co_await locator->allReady();
     } catch (const std::exception& error) {
         qWarning().noquote() << "A service of the scope failed to start:" << error.what();
+        const auto alive = pushAlive.lock();
+        if (alive && *alive && onFailed) {
+            onFailed();
+        }
         co_return;
     }
     const auto alive = pushAlive.lock();
-    if (alive && *alive) {
+    if (alive && *alive && onReady) {
         onReady();
     }
 }

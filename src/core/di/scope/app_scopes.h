@@ -23,6 +23,8 @@ struct AppScope {
     std::function<void()> init;
     // Runs once every service of the locator is ready after the push.
     std::function<void()> onReady;
+    // Runs instead when a service of the locator fails to start.
+    std::function<void()> onFailed = {};
 };
 
 class AppScopes final : public std::enable_shared_from_this<AppScopes> {
@@ -49,7 +51,8 @@ public:
 
 private:
     static QCoro::Task<void> runOnReady(std::weak_ptr<bool> pushAlive, ServiceLocator* locator,
-                                        std::function<void()> onReady);
+                                        std::function<void()> onReady,
+                                        std::function<void()> onFailed);
 
     std::vector<AppScope> _scopes;
     ServiceLocator& _locator;
