@@ -1,7 +1,9 @@
 // The credential store round trip against a real Secret Service on a private D-Bus.
 #include "data/preferences/secure_store.h"
+#include "data/preferences/shared_preferences_provider.h"
 #include "support/test_support.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -41,6 +43,28 @@ private Q_SLOTS:
         QVERIFY(!await(store->remove(u"session"_s)).error);  // removing nothing is fine
         read = await(store->read(u"session"_s));
         QVERIFY(read.value && !*read.value);
+    }
+
+    void sessionStoreKeepsTheSessionInTheCredentialStoreAcrossRuns() {
+        const QString service = u"velmo-test-"_s + QUuid::createUuid().toString();
+        QTemporaryDir dir;
+        const auto open = [&] {
+            auto store = std::make_shared<SharedPreferencesProvider>(
+                std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
+                std::make_shared<KeychainSecureStore>(service));
+            [&] { QVERIFY(await(store->initialize()).finished); }();
+            return store;
+        };
+        const velmo::protocol::authorization::AuthSession session(u"h.p.s"_s, u"h.r.s"_s);
+        {
+            auto first = open();
+            QVERIFY(!first->isSessionVolatile());
+            QVERIFY(*await(first->setSession(session)).value);
+        }
+        auto second = open();
+        QCOMPARE(second->getSession(), session);
+        QVERIFY(await(second->clearSessionInfo()).finished);
+        QVERIFY(!open()->getSession());
     }
 };
 

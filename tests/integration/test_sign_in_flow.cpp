@@ -32,6 +32,16 @@ namespace {
 
 constexpr auto employee = "anna.ivanova@corvane.com";
 
+// Every line the program logs during the run, to check that no token reaches the log.
+QStringList& logLines() {
+    static QStringList lines;
+    return lines;
+}
+
+void recordLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    logLines() << message;
+}
+
 // The employee in the browser: asks the stand-in's consent page to approve (or deny) at once and
 // follows its redirect to the program's loopback listener.
 class ConsentingBrowser final : public core::BrowserLauncher {
@@ -138,6 +148,7 @@ class TestSignInFlow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        qInstallMessageHandler(recordLog);
         const QString error = _stack.start({u"--access-ttl"_s, u"100"_s});
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -268,10 +279,15 @@ private Q_SLOTS:
         QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
     }
 
-    void logNeverHoldsATokenOrTheEmployee() {
+    void logsNeverHoldATokenOrTheEmployee() {
         const QByteArray log = _stack.log();
         QVERIFY(!log.contains("eyJ"));
         QVERIFY(!log.contains(employee));
+        QVERIFY(!logLines().isEmpty());  // the program did log (HTTP lines, failed calls)
+        for (const auto& line : logLines()) {
+            QVERIFY2(!line.contains(u"eyJ"_s) && !line.contains(u"access_token"_s),
+                     qPrintable(line.left(80)));
+        }
     }
 };
 
