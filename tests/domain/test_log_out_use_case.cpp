@@ -4,6 +4,7 @@
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
+#include "support/recording_navigation.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -30,16 +31,6 @@ public:
     int cleanedUp = 0;
 };
 
-class RecordingNavigation final : public core::AuthNavigation {
-public:
-    QCoro::Task<void> goToAuthZone() override { co_return; }
-    QCoro::Task<void> goToNonAuthZone() override {
-        ++signInPages;
-        co_return;
-    }
-    int signInPages = 0;
-};
-
 }  // namespace
 
 class TestLogOutUseCase : public QObject {
@@ -48,13 +39,13 @@ class TestLogOutUseCase : public QObject {
     core::ServiceLocator _locator;
     std::shared_ptr<core::AppScopes> _scopes;
     std::shared_ptr<RecordingAuthRepository> _repository;
-    std::shared_ptr<RecordingNavigation> _navigation;
+    std::shared_ptr<test::RecordingNavigation> _navigation;
 
 private Q_SLOTS:
     void init() {
         _locator.reset();
         _repository = std::make_shared<RecordingAuthRepository>();
-        _navigation = std::make_shared<RecordingNavigation>();
+        _navigation = std::make_shared<test::RecordingNavigation>();
         _scopes = std::make_shared<core::AppScopes>(
             std::vector<core::AppScope>{
                 {core::AppScopeType::preAuth,

@@ -15,6 +15,7 @@
 #include "devstack/devstack_fixture.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/recording_navigation.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -72,16 +73,6 @@ class ShiftedClock final : public core::Clock {
 public:
     TimePoint now() const override { return core::SystemClock().now() + shift; }
     microseconds shift{0};
-};
-
-class RecordingNavigation final : public core::AuthNavigation {
-public:
-    QCoro::Task<void> goToAuthZone() override { co_return; }
-    QCoro::Task<void> goToNonAuthZone() override {
-        ++signInPages;
-        co_return;
-    }
-    int signInPages = 0;
 };
 
 }  // namespace
@@ -223,7 +214,7 @@ private Q_SLOTS:
     void refusedCallSignsOutOnceAndClearsTheStore() {
         signIn();
         core::ServiceLocator locator;
-        auto navigation = std::make_shared<RecordingNavigation>();
+        auto navigation = std::make_shared<test::RecordingNavigation>();
         std::shared_ptr<core::AppScopes> scopes;
         scopes = std::make_shared<core::AppScopes>(
             std::vector<core::AppScope>{
