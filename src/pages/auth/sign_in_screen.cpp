@@ -18,6 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int noteWidth = 480;
+
 QWidget* centred(QWidget* content, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
@@ -47,7 +49,8 @@ SignInContent::SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent)
     _idle->setObjectName(u"signInIdle"_s);
 
     auto* note = new QWidget();
-    note->setMaximumWidth(480);
+    // A fixed width, so the wrapped description gets the height of all its lines.
+    note->setFixedWidth(noteWidth);
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(16);
@@ -66,6 +69,7 @@ SignInContent::SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent)
         [this](std::optional<QString>) { goBackToTryAgain(); }, note, Qt::AlignCenter);
     description->setObjectName(u"browserNoteDescription"_s);
     description->setWordWrap(true);
+    description->setMinimumHeight(description->heightForWidth(noteWidth));
     noteColumn->addWidget(description);
     _browserNote = centred(note, this);
     _browserNote->setObjectName(u"signInBrowserNote"_s);
