@@ -4,6 +4,8 @@
 #include "core_ui/footer/app_footer_widget.h"
 #include "core_ui/popup/popup_notifications_widget.h"
 #include "navigation/app_router.h"
+#include "pages/auth/sign_in_screen.h"
+#include "pages/home/home_screen.h"
 #include "pages/splash/splash_screen.h"
 
 #include <QCoreApplication>
@@ -20,14 +22,14 @@ AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
 void AppWindow::buildRootView() {
     auto router = core::getIt().get<navigation::AppRouter>();
     router->setPageFactory(navigation::Route::splash, [] { return new pages::SplashScreen(); });
+    router->setPageFactory(navigation::Route::signIn, [] { return new pages::SignInScreen(); });
+    router->setPageFactory(navigation::Route::home, [] { return new pages::HomeScreen(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _popups = new core_ui::PopupNotificationsWidget(router->buildNavigator(), this);
     _footer = new core_ui::AppFooterWidget(this);
-    _footer->setVersion(QCoreApplication::applicationVersion(),
-                        QCoreApplication::instance()->property("buildNumber").toString());
     layout->addWidget(_popups, 1);
     layout->addWidget(_footer, 0);
 }

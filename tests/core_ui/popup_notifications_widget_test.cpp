@@ -71,6 +71,35 @@ private Q_SLOTS:
         QVERIFY(card.closeControl());
     }
 
+    void fromException_data() {
+        QTest::addColumn<std::shared_ptr<core::AppException>>("exception");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<QString>>("details");
+        QTest::newRow("keyed") << std::shared_ptr<core::AppException>(
+                                      std::make_shared<core::NoInternetException>())
+                               << u"errors.noInternet"_s << std::optional<QString>();
+        QTest::newRow("unknown with details")
+            << std::shared_ptr<core::AppException>(
+                   std::make_shared<core::UnknownAppException>(u"socket closed"_s))
+            << u"errors.unknownException"_s << std::optional<QString>(u"socket closed"_s);
+        QTest::newRow("backend message wins over key")
+            << std::make_shared<core::AppException>(u"Device is blocked"_s, u"errors.x"_s)
+            << u"Device is blocked"_s << std::optional<QString>();
+        QTest::newRow("nothing set") << std::make_shared<core::AppException>()
+                                     << u"errors.unknownException"_s << std::optional<QString>();
+    }
+
+    void fromException() {
+        QFETCH(std::shared_ptr<core::AppException>, exception);
+        QFETCH(QString, message);
+        QFETCH(std::optional<QString>, details);
+        const auto notification = core_ui::ErrorPopupNotification::fromException(*exception);
+        QCOMPARE(notification.title(), u"popupNotification.title.error"_s);
+        QCOMPARE(notification.message(), message);
+        QCOMPARE(notification.details(), details);
+        QCOMPARE(notification.icon(), theme::icons::errorIcon);
+    }
+
     void errorCardColours() {
         const auto notification = core_ui::ErrorPopupNotification::fromText(u"boom"_s);
         QCOMPARE(notification.title(), u"popupNotification.title.error"_s);

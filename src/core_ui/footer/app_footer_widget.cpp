@@ -1,12 +1,15 @@
 #include "core_ui/footer/app_footer_widget.h"
 
+#include "core/async/tasks.h"
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
+#include "ui_kit/components/bottom_bar.h"
+#include "ui_kit/components/service_item.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QPromise>
+#include <QVBoxLayout>
 
 namespace velmo::core_ui {
 
@@ -14,53 +17,56 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* makeLabel(const QString& text, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(theme::styles::body.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+QCoro::Task<void> fulfil(AppFooterWidget::AppInfoSource source,
+                         std::shared_ptr<QPromise<std::optional<core::AppInfo>>> promise) {
+    try {
+        auto read = source();
+        auto info = co_await std::move(read);
+        promise->addResult(std::optional<core::AppInfo>(std::move(info)));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
 }
 
 }  // namespace
 
-AppFooterWidget::AppFooterWidget(QWidget* parent) : QWidget(parent) {
+AppFooterWidget::AppFooterWidget(QWidget* parent, AppInfoSource source)
+    : QWidget(parent), _source(std::move(source)) {
     setObjectName(u"appFooter"_s);
-    const auto& colors = theme::colors();
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(32, 12, 32, 12);
-    layout->setSpacing(6);
-
-    auto* versionLabel =
-        makeLabel(core::AppLocalization::translate("common.version"), colors.link(), this);
-    versionLabel->setObjectName(u"versionLabel"_s);
-    _versionValue = makeLabel(QString(), colors.primaryInterface(), this);
-    _versionValue->setObjectName(u"versionValue"_s);
-    auto* support =
-        makeLabel(core::AppLocalization::translate("common.support"), colors.link(), this);
+    if (!_source) {
+        _source = [] { return core::PackageInfoManager::getAppInfo(); };
+    }
+    _version = new ui_kit::ServiceItemFutureContent<core::AppInfo>(
+        core::AppLocalization::translate("common.version"), readAppInfo(),
+        [](const core::AppInfo& info) {
+            auto* value = new QLabel(versionText(info));
+            value->setObjectName(u"versionValue"_s);
+            value->setFont(theme::styles::body.font());
+            QPalette palette = value->palette();
+            palette.setColor(QPalette::WindowText, theme::colors().primaryInterface());
+            value->setPalette(palette);
+            return value;
+        });
+    _version->setObjectName(u"versionLabel"_s);
+    auto* support = new ui_kit::ServiceItem(core::AppLocalization::translate("common.support"));
     support->setObjectName(u"supportItem"_s);
 
-    layout->addWidget(versionLabel);
-    layout->addWidget(_versionValue);
-    layout->addStretch(1);
-    layout->addWidget(support);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ui_kit::BottomBar(_version, support, this));
 }
 
-void AppFooterWidget::setVersion(const QString& version, const QString& buildNumber) {
-    _versionValue->setText(version + u" ("_s + buildNumber + u')');
+QString AppFooterWidget::versionText(const core::AppInfo& info) {
+    return info.version + u" ("_s + info.buildNumber + u')';
 }
 
-void AppFooterWidget::paintEvent(QPaintEvent*) {
-    // White bar with a soft shadow along its top edge.
-    QPainter painter(this);
-    const auto& colors = theme::colors();
-    painter.fillRect(rect(), colors.primary());
-    QColor shadow = colors.shadow();
-    for (int i = 0; i < 4; ++i) {
-        shadow.setAlphaF(colors.shadow().alphaF() * (4 - i) / 4.0);
-        painter.fillRect(QRect(0, i, width(), 1), shadow);
-    }
+QFuture<std::optional<core::AppInfo>> AppFooterWidget::readAppInfo() {
+    auto promise = std::make_shared<QPromise<std::optional<core::AppInfo>>>();
+    promise->start();
+    auto future = promise->future();
+    core::runDetached(fulfil(_source, promise), "footer version");
+    return future;
 }
 
 }  // namespace velmo::core_ui

@@ -1,9 +1,14 @@
 // The footer under every page: the program's version at the start, the support item at the end.
 #pragma once
 
+#include "core/managers/package_info_manager.h"
+#include "ui_kit/components/service_item_future_content.h"
+
+#include <QFuture>
 #include <QWidget>
 
-class QLabel;
+#include <functional>
+#include <optional>
 
 namespace velmo::core_ui {
 
@@ -11,16 +16,22 @@ class AppFooterWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AppFooterWidget(QWidget* parent = nullptr);
+    using AppInfoSource = std::function<QCoro::Task<core::AppInfo>()>;
 
-    // Shows "version (build)" beside the version label.
-    void setVersion(const QString& version, const QString& buildNumber);
+    // Reads the version through PackageInfoManager unless given another source (tests).
+    explicit AppFooterWidget(QWidget* parent = nullptr, AppInfoSource source = {});
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] ui_kit::ServiceItemFutureContent<core::AppInfo>* versionItem() const {
+        return _version;
+    }
+    // "1.2.0 (15)"
+    [[nodiscard]] static QString versionText(const core::AppInfo& info);
 
 private:
-    QLabel* _versionValue;
+    [[nodiscard]] QFuture<std::optional<core::AppInfo>> readAppInfo();
+
+    AppInfoSource _source;
+    ui_kit::ServiceItemFutureContent<core::AppInfo>* _version;
 };
 
 }  // namespace velmo::core_ui

@@ -1,6 +1,7 @@
 // The error notification: a pale red card with a light red border.
 #pragma once
 
+#include "core/exception/app_exception.h"
 #include "core_ui/popup/popup_notification.h"
 
 namespace velmo::core_ui {
@@ -12,6 +13,12 @@ public:
     ErrorPopupNotification(QString title, QString message, std::optional<QString> details = {},
                            theme::AppIcon icon = theme::icons::errorIcon)
         : PopupNotification(std::move(title), std::move(message), std::move(details), icon) {}
+
+    // The exception's text form (message, else key, else the unknown-failure key) and its details.
+    [[nodiscard]] static ErrorPopupNotification fromException(const core::AppException& exception) {
+        return ErrorPopupNotification(QString::fromLatin1(errorTitleKey), exception.toString(),
+                                      exception.details());
+    }
 
     // For a failure that is not an application exception: its text under the error title.
     [[nodiscard]] static ErrorPopupNotification fromText(QString message) {

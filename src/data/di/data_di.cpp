@@ -1,5 +1,6 @@
 #include "data/di/data_di.h"
 
+#include "data/device/device_di.h"
 #include "data/di/data_modules.h"
 #include "data/exception/exception_di.h"
 #include "data/local_notification/local_notification_di.h"
@@ -25,6 +26,7 @@ void DataDI::setupPostAuth() {
     AuthDI::setupPostAuth();
     ExceptionDI::setupPostAuth<domain::LogOutUseCase>();
     UserDI::setupPostAuth();
+    DeviceDI::setup();
 }
 
 }  // namespace velmo::data

@@ -3,6 +3,7 @@
 #include "core_ui/welcome/welcome_text_widget.h"
 #include "ui_kit/components/app_loader.h"
 
+#include <QDebug>
 #include <QVBoxLayout>
 
 namespace velmo::pages {
@@ -18,10 +19,26 @@ SplashContent::SplashContent(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
 }
 
-SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
+SplashScreen::SplashScreen(QWidget* parent, std::shared_ptr<SplashBloc> bloc)
+    : QWidget(parent), _bloc(std::move(bloc)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SplashContent(this));
+    if (_bloc) {
+        return;
+    }
+    try {
+        _bloc = SplashBloc::create();
+    } catch (const core::LocatorError& error) {
+        // A build without the sign-in services cannot decide; it stays here rather than crash.
+        qCritical() << "Splash page cannot decide:" << error.what();
+    }
+}
+
+SplashScreen::~SplashScreen() {
+    if (_bloc) {
+        _bloc->close();
+    }
 }
 
 }  // namespace velmo::pages

@@ -1,7 +1,11 @@
 // The first page: the welcome text above a big loader while the program decides where to go.
 #pragma once
 
+#include "pages/splash/bloc/splash_bloc.h"
+
 #include <QWidget>
+
+#include <memory>
 
 namespace velmo::pages {
 
@@ -16,7 +20,14 @@ class SplashScreen final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SplashScreen(QWidget* parent = nullptr);
+    // Takes its bloc from the locator unless one is given (tests).
+    explicit SplashScreen(QWidget* parent = nullptr, std::shared_ptr<SplashBloc> bloc = {});
+    ~SplashScreen() override;
+
+    [[nodiscard]] const std::shared_ptr<SplashBloc>& bloc() const { return _bloc; }
+
+private:
+    std::shared_ptr<SplashBloc> _bloc;
 };
 
 }  // namespace velmo::pages

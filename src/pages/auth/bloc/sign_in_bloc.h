@@ -1,0 +1,51 @@
+// The sign-in page's state: whether the employee is finishing the Google sign-in in the browser.
+#pragma once
+
+#include "core/bloc/bloc.h"
+#include "core/di/scope/app_scopes.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
+
+#include <memory>
+#include <variant>
+
+namespace velmo::navigation {
+class AppRouter;
+}
+
+namespace velmo::pages {
+
+struct SignIn {};
+struct GoBackToTryAgain {};
+using SignInEvent = std::variant<SignIn, GoBackToTryAgain>;
+
+struct SignInState {
+    bool isCompletingInBrowser = false;
+
+    [[nodiscard]] SignInState copyWith(bool completingInBrowser) const {
+        return SignInState{completingInBrowser};
+    }
+    bool operator==(const SignInState&) const = default;
+};
+
+class SignInBloc final : public core::Bloc<SignInEvent, SignInState> {
+public:
+    SignInBloc(std::shared_ptr<navigation::AppRouter> router,
+               std::shared_ptr<domain::SignInUseCase> signInUseCase,
+               std::shared_ptr<core::AppScopes> appScopes);
+
+    // From the locator.
+    [[nodiscard]] static std::shared_ptr<SignInBloc> create();
+
+    // SignInEventHelper
+    void signInAction() { add(SignIn{}); }
+    void goBackToTryAgain() { add(GoBackToTryAgain{}); }
+
+private:
+    QCoro::Task<void> onSignIn();
+
+    std::shared_ptr<navigation::AppRouter> _router;
+    std::shared_ptr<domain::SignInUseCase> _signInUseCase;
+    std::shared_ptr<core::AppScopes> _appScopes;
+};
+
+}  // namespace velmo::pages

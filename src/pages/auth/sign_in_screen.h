@@ -1,0 +1,52 @@
+// The sign-in page: the welcome text with the Google button, or, while the employee finishes in
+// the browser, a note with a link to go back and try again.
+#pragma once
+
+#include "core/async/subscription.h"
+#include "pages/auth/bloc/sign_in_bloc.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+
+namespace velmo::pages {
+
+class SignInContent final : public QWidget {
+    Q_OBJECT
+
+public:
+    SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent = nullptr);
+
+    void render(const SignInState& state);
+    [[nodiscard]] bool showsBrowserNote() const;
+
+    void signInAction();
+    void goBackToTryAgain();
+
+private:
+    std::weak_ptr<SignInBloc> _bloc;
+    QStackedLayout* _pages;
+    QWidget* _idle;
+    QWidget* _browserNote;
+};
+
+class SignInScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes its bloc from the locator unless one is given (tests).
+    explicit SignInScreen(QWidget* parent = nullptr, std::shared_ptr<SignInBloc> bloc = {});
+    ~SignInScreen() override;
+
+    [[nodiscard]] SignInContent* content() const { return _content; }
+    [[nodiscard]] const std::shared_ptr<SignInBloc>& bloc() const { return _bloc; }
+
+private:
+    std::shared_ptr<SignInBloc> _bloc;
+    SignInContent* _content;
+    core::Subscription _subscription;
+};
+
+}  // namespace velmo::pages

@@ -1,0 +1,62 @@
+#include "pages/auth/widgets/google_auth_button.h"
+
+#include "theme/app_icon.h"
+#include "theme/app_theme.h"
+#include "theme/text_styles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace velmo::pages {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget* buttonContent(const QString& label) {
+    auto* box = new QWidget();
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addStretch(1);
+    auto* logo = new QLabel(box);
+    logo->setPixmap(theme::icons::googleLogo.pixmap(24, std::nullopt, box->devicePixelRatioF()));
+    logo->setFixedSize(24, 24);
+    row->addWidget(logo, 0, Qt::AlignVCenter);
+    auto* text = new QLabel(label, box);
+    text->setObjectName(u"googleAuthLabel"_s);
+    text->setFont(theme::styles::googleButton.font());
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, theme::colors().primaryInterface());
+    text->setPalette(palette);
+    row->addWidget(text, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return box;
+}
+
+ui_kit::BoxDecoration buttonDecoration() {
+    const auto& colors = theme::colors();
+    return ui_kit::BoxDecoration{
+        colors.primary(), colors.border(), 1.0, 12.0, ui_kit::BoxShape::rectangle, std::nullopt};
+}
+
+}  // namespace
+
+GoogleAuthButton::GoogleAuthButton(const QString& label, std::function<void()> onTap,
+                                   QWidget* parent)
+    : GestureArea(buttonContent(label),
+                  {ui_kit::HoverEffect::color,
+                   theme::colors().shadow(),
+                   std::nullopt,
+                   Qt::PointingHandCursor,
+                   {},
+                   {}},
+                  {0.5, std::move(onTap)}, buttonDecoration(), QMargins(24, 0, 24, 0), parent) {
+    setObjectName(u"googleAuthButton"_s);
+    setAccessibleName(label);
+    setMaximumWidth(maxWidth);
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+}  // namespace velmo::pages

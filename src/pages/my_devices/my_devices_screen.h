@@ -1,0 +1,43 @@
+// The My devices page: a loader, the framed device table, or an empty or error page with a
+// button that loads again.
+#pragma once
+
+#include "core/async/subscription.h"
+#include "pages/my_devices/bloc/my_devices_bloc.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace velmo::pages {
+
+class MyDevicesScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shows { loader, error, devices, empty };
+
+    // Takes its bloc from the locator unless one is given (tests).
+    explicit MyDevicesScreen(QWidget* parent = nullptr, std::shared_ptr<MyDevicesBloc> bloc = {});
+    ~MyDevicesScreen() override;
+
+    [[nodiscard]] Shows shows() const { return _shows; }
+    [[nodiscard]] QWidget* current() const { return _current; }
+    [[nodiscard]] const std::shared_ptr<MyDevicesBloc>& bloc() const { return _bloc; }
+
+private:
+    void render(const MyDevicesState& state);
+    void showPage(Shows shows, QWidget* page);
+    void onRefresh();
+
+    std::shared_ptr<MyDevicesBloc> _bloc;
+    core::Subscription _subscription;
+    QVBoxLayout* _layout;
+    QPointer<QWidget> _current;
+    Shows _shows = Shows::loader;
+};
+
+}  // namespace velmo::pages

@@ -1,0 +1,144 @@
+#include "pages/my_devices/widgets/device_table.h"
+
+#include "core/localization/app_localization.h"
+#include "core/service/date_time_service.h"
+#include "pages/my_devices/widgets/operating_system_widget.h"
+#include "theme/app_theme.h"
+#include "theme/text_styles.h"
+#include "ui_kit/components/elided_label.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace velmo::pages {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int frameRadius = 12;
+
+QLabel* cellText(const QString& text, const theme::TextStyle& style, const QColor& color) {
+    auto* label = new QLabel(text);
+    label->setFont(style.font());
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* nameAndModel(const domain::Device& device) {
+    const auto& colors = theme::colors();
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addStretch(1);
+    auto* name = cellText(device.name, theme::styles::emphasised, colors.primaryInterface());
+    name->setObjectName(u"deviceName"_s);
+    auto* model = cellText(device.model, theme::styles::body, colors.secondaryInterface());
+    model->setObjectName(u"deviceModel"_s);
+    column->addWidget(name, 0, Qt::AlignLeft);
+    column->addWidget(model, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return box;
+}
+
+}  // namespace
+
+QString DeviceTableRow::addedDateText(const domain::Device& device) {
+    return core::DateTimeService::dd_MM_yyyy().format(device.addedDate);
+}
+
+QString DeviceTableRow::lastUpdatedText(const domain::Device& device) {
+    return core::DateTimeService::HH_mm_dd_MM_yyyy().format(device.lastUpdated);
+}
+
+QList<QWidget*> DeviceTableRow::build() const {
+    const auto& colors = theme::colors();
+    const auto& device = data();
+    auto* serial = cellText(device.serialNumber, theme::styles::body, colors.primaryInterface());
+    serial->setObjectName(u"deviceSerialNumber"_s);
+    auto* added =
+        cellText(addedDateText(device), theme::styles::emphasised, colors.primaryInterface());
+    added->setObjectName(u"deviceAddedDate"_s);
+    auto* updated =
+        cellText(lastUpdatedText(device), theme::styles::emphasised, colors.primaryInterface());
+    updated->setObjectName(u"deviceLastUpdated"_s);
+    return {new OperatingSystemWidget(device.system, iconSize), nameAndModel(device), serial, added,
+            updated};
+}
+
+DeviceTable::DeviceTable(const QList<domain::Device>& devices, QWidget* parent) : QWidget(parent) {
+    setObjectName(u"deviceTable"_s);
+    const auto tr = [](const char* key) { return core::AppLocalization::translate(key); };
+    _table =
+        new ui_kit::AppTable(ui_kit::AppTableHeader{theme::styles::emphasised,
+                                                    theme::colors().secondaryInterface(),
+                                                    {{tr("myDevices.os"), systemIconColumnWidth},
+                                                     {tr("myDevices.nameAndModel"), std::nullopt},
+                                                     {tr("myDevices.serialNumber"), std::nullopt},
+                                                     {tr("myDevices.addedDate"), std::nullopt},
+                                                     {tr("myDevices.lastUpdated"), std::nullopt}}},
+                             this);
+    QList<std::shared_ptr<const ui_kit::AppTableRow>> rows;
+    for (const auto& device : devices) {
+        rows.append(std::make_shared<DeviceTableRow>(device));
+    }
+    _table->setRows(std::move(rows));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_table);
+}
+
+MyDevicesContent::MyDevicesContent(const QList<domain::Device>& devices, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"myDevicesContent"_s);
+    setFixedHeight(frameHeight(devices.size()));
+    _table = new DeviceTable(devices, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_table);
+    _frame = new FrameOverlay(this);
+}
+
+void MyDevicesContent::resizeEvent(QResizeEvent*) {
+    _frame->setGeometry(rect());
+    _frame->raise();
+}
+
+int MyDevicesContent::frameHeight(qsizetype deviceCount) {
+    return static_cast<int>(ui_kit::AppTable::rowHeight * (deviceCount + 1));
+}
+
+FrameOverlay::FrameOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FrameOverlay::paintEvent(QPaintEvent*) {
+    // Clips the table to the rounded frame by covering its corners with the page colour, then
+    // draws the frame's border; antialiased, unlike a widget mask.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath rounded;
+    rounded.addRoundedRect(frame, frameRadius, frameRadius);
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    painter.fillPath(outside.subtracted(rounded),
+                     parentWidget()->palette().color(QPalette::Window));
+    painter.setPen(QPen(theme::colors().border(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded);
+}
+
+void MyDevicesContent::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::colors().primary());
+}
+
+}  // namespace velmo::pages

@@ -1,0 +1,163 @@
+// Fakes behind the pages' use cases (the use cases themselves are the real ones), and a router
+// whose page stack sits in a popup layer, so popups can be counted.
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/async/tasks.h"
+#include "core/auto_update/app_auto_update_repository.h"
+#include "core/navigation/auth_navigation.h"
+#include "core_ui/popup/popup_notifications_widget.h"
+#include "domain/auth/repository/auth_repository.h"
+#include "domain/device/repository/device_repository.h"
+#include "domain/user/repository/user_repository.h"
+#include "navigation/app_router.h"
+
+#include <QStringList>
+#include <QTimeZone>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace velmo::test {
+
+// Records the order of the calls it sees.
+struct CallLog {
+    QStringList calls;
+};
+
+class FakeUpdateRepository final : public core::AppAutoUpdateRepository {
+public:
+    explicit FakeUpdateRepository(std::shared_ptr<CallLog> log) : _log(std::move(log)) {}
+    bool isAutoUpdateSupported() const override { return supported; }
+    QCoro::Task<void> setUpAutoUpdate() override {
+        _log->calls << QStringLiteral("setUp");
+        if (failSetUp) {
+            throw std::runtime_error("feed unreachable");
+        }
+        co_return;
+    }
+    QCoro::Task<void> checkUpdate() override {
+        _log->calls << QStringLiteral("check");
+        co_return;
+    }
+    bool supported = true;
+    bool failSetUp = false;
+
+private:
+    std::shared_ptr<CallLog> _log;
+};
+
+class FakeAuthRepository final : public domain::AuthRepository {
+public:
+    explicit FakeAuthRepository(std::shared_ptr<CallLog> log = std::make_shared<CallLog>())
+        : _log(std::move(log)) {}
+    QCoro::Task<void> signIn() override {
+        _log->calls << QStringLiteral("signIn");
+        const auto failure = signInFailure;
+        co_await core::delay(signInDuration);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    QCoro::Task<bool> isAuthorized() override {
+        _log->calls << QStringLiteral("isAuthorized");
+        co_return authorized;
+    }
+    QCoro::Task<void> logOut() override {
+        _log->calls << QStringLiteral("logOut");
+        co_return;
+    }
+    bool authorized = false;
+    std::exception_ptr signInFailure;
+    std::chrono::milliseconds signInDuration{10};
+
+private:
+    std::shared_ptr<CallLog> _log;
+};
+
+class FakeNavigation final : public core::AuthNavigation {
+public:
+    explicit FakeNavigation(std::shared_ptr<CallLog> log = std::make_shared<CallLog>())
+        : _log(std::move(log)) {}
+    QCoro::Task<void> goToAuthZone() override {
+        _log->calls << QStringLiteral("home");
+        co_return;
+    }
+    QCoro::Task<void> goToNonAuthZone() override {
+        _log->calls << QStringLiteral("signInPage");
+        co_return;
+    }
+
+private:
+    std::shared_ptr<CallLog> _log;
+};
+
+class FakeUserRepository final : public domain::UserRepository {
+public:
+    explicit FakeUserRepository(domain::User first) : _users(first) {}
+    core::Stream<domain::User> userStream() const override { return _users.stream(); }
+    domain::User user() const override { return *_users.value(); }
+    void push(const domain::User& user) { _users.add(user); }
+    [[nodiscard]] bool hasListeners() const { return _users.hasListeners(); }
+
+private:
+    core::ReplayStream<domain::User> _users;
+};
+
+class FakeDeviceRepository final : public domain::DeviceRepository {
+public:
+    QCoro::Task<QList<domain::Device>> fetchDevices() override {
+        ++calls;
+        const auto failure = nextFailure;
+        nextFailure = nullptr;
+        const auto answer = devices;
+        co_await core::delay(std::chrono::milliseconds(10));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return answer;
+    }
+    QList<domain::Device> devices;
+    std::exception_ptr nextFailure;
+    int calls = 0;
+};
+
+// A router showing plain pages inside a popup layer.
+struct RouterWithPopups {
+    RouterWithPopups() : router(std::make_shared<navigation::AppRouter>()) {
+        for (const auto route :
+             {navigation::Route::splash, navigation::Route::signIn, navigation::Route::home}) {
+            router->setPageFactory(route, [] { return new QWidget(); });
+        }
+        host = std::make_unique<core_ui::PopupNotificationsWidget>(router->buildNavigator());
+        host->resize(900, 600);
+    }
+    [[nodiscard]] int popupCount() const {
+        return static_cast<int>(host->stack()->items().length());
+    }
+    [[nodiscard]] const core_ui::PopupNotification& popup(int index) const {
+        return static_cast<const core_ui::PopupNotification&>(
+            *host->stack()->items()[index].notification);
+    }
+
+    std::shared_ptr<navigation::AppRouter> router;
+    std::unique_ptr<core_ui::PopupNotificationsWidget> host;
+};
+
+inline domain::Device device(qint64 id,
+                             core::OperatingSystem system = core::OperatingSystem::windows) {
+    const QDateTime added(QDate(2024, 2, 3), QTime(8, 5), QTimeZone::utc());
+    return domain::Device{id,
+                          QStringLiteral("WS-%1").arg(id),
+                          QStringLiteral("SN%1").arg(id),
+                          std::nullopt,
+                          QStringLiteral("ThinkPad T14"),
+                          system,
+                          added,
+                          added,
+                          id == 1};
+}
+
+}  // namespace velmo::test

@@ -1,0 +1,159 @@
+// Draws the pages offscreen with fake services and saves each as a PNG in the given folder.
+#include "core/di/scope/app_scopes.h"
+#include "core/di/service_locator.h"
+#include "core/exception/app_exception.h"
+#include "core/localization/app_localization.h"
+#include "core_ui/footer/app_footer_widget.h"
+#include "page_fakes.h"
+#include "pages/auth/sign_in_screen.h"
+#include "pages/home/bloc/home_bloc.h"
+#include "pages/home/home_screen.h"
+#include "pages/my_devices/my_devices_screen.h"
+#include "pages/splash/splash_screen.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+domain::User employee() {
+    domain::User user;
+    user.hrmId = 1042;
+    user.firstName = u"Ann"_s;
+    user.lastName = u"Whitaker"_s;
+    user.email = u"ann.whitaker@corvane.example"_s;
+    user.jobTitle = u"Product designer"_s;
+    return user;
+}
+
+QList<domain::Device> devices() {
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 2, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    return {
+        {1, u"ANN-LAPTOP"_s, u"PF3ABC12"_s, u"4C4C4544-0042"_s, u"ThinkPad T14 Gen 3"_s,
+         core::OperatingSystem::windows, at(3, 8, 5), at(14, 16, 42), true},
+        {2, u"Ann's MacBook"_s, u"C02XK1ZJMD6M"_s, std::nullopt, u"MacBook Pro 14\""_s,
+         core::OperatingSystem::macos, at(5, 9, 30), at(12, 11, 3), false},
+        {3, u"ann-workstation"_s, u"MXL9382KQ1"_s, std::nullopt, u"HP Z2 Tower G9"_s,
+         core::OperatingSystem::linux, at(8, 14, 0), at(20, 7, 55), false},
+    };
+}
+
+void settle(int ms = 500) {
+    QTest::qWait(ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    application.setApplicationVersion(u"1.4.0"_s);
+    application.setProperty("buildNumber", u"27"_s);
+    theme::installTheme(application);
+    core::AppLocalization::initialize();
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"."_s);
+
+    auto& locator = core::getIt();
+    auto log = std::make_shared<test::CallLog>();
+    auto updates = std::make_shared<test::FakeUpdateRepository>(log);
+    updates->supported = false;
+    auto auth = std::make_shared<test::FakeAuthRepository>(log);
+    auth->signInDuration = 60s;
+    auto users = std::make_shared<test::FakeUserRepository>(employee());
+    auto deviceRepository = std::make_shared<test::FakeDeviceRepository>();
+    deviceRepository->devices = devices();
+    auto navigation = std::make_shared<test::FakeNavigation>(log);
+
+    auto scopes = std::make_shared<core::AppScopes>(std::vector<core::AppScope>{
+        {core::AppScopeType::preAuth, [] {}, {}}, {core::AppScopeType::auth, [] {}, {}}});
+    scopes->initDI();
+    scopes->pushPreAuth();
+    auto router = std::make_shared<navigation::AppRouter>();
+    router->setPageFactory(navigation::Route::splash, [] { return new pages::SplashScreen(); });
+    router->setPageFactory(navigation::Route::signIn, [] { return new pages::SignInScreen(); });
+    router->setPageFactory(navigation::Route::home, [] { return new pages::HomeScreen(); });
+    locator.registerSingleton<navigation::AppRouter>(router);
+    locator.registerFactory<core::IsAutoUpdateSupportedUseCase>(
+        [updates] { return std::make_shared<core::IsAutoUpdateSupportedUseCase>(updates); });
+    locator.registerFactory<core::SetupAutoUpdateUseCase>(
+        [updates] { return std::make_shared<core::SetupAutoUpdateUseCase>(updates); });
+    locator.registerFactory<core::CheckUpdateUseCase>(
+        [updates] { return std::make_shared<core::CheckUpdateUseCase>(updates); });
+    locator.registerFactory<domain::IsAuthorizedUseCase>(
+        [auth] { return std::make_shared<domain::IsAuthorizedUseCase>(auth); });
+    locator.registerFactory<domain::SignInUseCase>(
+        [auth] { return std::make_shared<domain::SignInUseCase>(auth); });
+    locator.registerFactory<domain::GetCurrentUserUseCase>(
+        [users] { return std::make_shared<domain::GetCurrentUserUseCase>(users); });
+    locator.registerFactory<domain::ObserveUserUseCase>(
+        [users] { return std::make_shared<domain::ObserveUserUseCase>(users); });
+    locator.registerSingleton<domain::LogOutUseCase>(
+        std::make_shared<domain::LogOutUseCase>(auth, navigation, scopes));
+    locator.registerFactory<domain::FetchDevicesUseCase>([deviceRepository] {
+        return std::make_shared<domain::FetchDevicesUseCase>(deviceRepository);
+    });
+
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* popups = new core_ui::PopupNotificationsWidget(router->buildNavigator(), &window);
+    layout->addWidget(popups, 1);
+    layout->addWidget(new core_ui::AppFooterWidget(&window));
+    window.resize(1150, 750);
+    window.show();
+    const auto save = [&](const QString& name) {
+        const bool saved = window.grab().save(out.filePath(name));
+        qInfo("%s %s", saved ? "saved" : "FAILED", qPrintable(out.filePath(name)));
+    };
+
+    save(u"splash.png"_s);
+    settle();  // the splash decides: the sign-in page
+    save(u"sign-in.png"_s);
+    auto* signIn = qobject_cast<pages::SignInScreen*>(router->navigatorKey().currentContext());
+    if (signIn) {
+        signIn->content()->signInAction();
+        settle(100);
+        save(u"sign-in-browser.png"_s);
+    }
+
+    router->replaceAll(navigation::Route::home);
+    settle();
+    save(u"home-general.png"_s);
+    auto* home = qobject_cast<pages::HomeScreen*>(router->navigatorKey().currentContext());
+    home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
+    settle();
+    save(u"home-my-devices.png"_s);
+
+    deviceRepository->nextFailure = std::make_exception_ptr(core::NoInternetException());
+    home->bloc()->changeTab(pages::HomeBloc::generalTab);
+    settle(100);
+    home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
+    settle(700);
+    save(u"my-devices-error.png"_s);
+
+    deviceRepository->devices = {};
+    home->bloc()->changeTab(pages::HomeBloc::generalTab);
+    settle(100);
+    home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
+    settle(700);
+    save(u"my-devices-empty.png"_s);
+
+    home->content()->headerItem()->menu()->onOpenMenu();
+    settle(400);
+    save(u"home-menu.png"_s);
+    home->content()->headerItem()->menu()->closeMenu();
+    settle(300);
+    window.close();
+    locator.reset();
+    return 0;
+}

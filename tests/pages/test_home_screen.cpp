@@ -1,0 +1,81 @@
+// The home page as drawn: starts on General with the side bar expanded, switches to a fresh
+// My devices page, and keeps the same General page across switches.
+#include "core/di/scope/app_scopes.h"
+#include "core/di/service_locator.h"
+#include "core/localization/app_localization.h"
+#include "page_fakes.h"
+#include "pages/home/home_screen.h"
+#include "pages/my_devices/my_devices_screen.h"
+#include "theme/app_theme.h"
+#include "ui_kit/side_bar/app_side_bar.h"
+#include "ui_kit/side_bar/side_bar_controller.h"
+#include "ui_kit/side_bar/side_bar_list_item.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::RouterWithPopups> _router;
+
+private Q_SLOTS:
+    void initTestCase() {
+        theme::installTheme(*qApp);
+        core::AppLocalization::initialize();
+    }
+
+    void init() {
+        auto& locator = core::getIt();
+        locator.reset();
+        domain::User user;
+        user.firstName = u"Ann"_s;
+        user.lastName = u"Example"_s;
+        auto users = std::make_shared<test::FakeUserRepository>(user);
+        auto devices = std::make_shared<test::FakeDeviceRepository>();
+        auto auth = std::make_shared<test::FakeAuthRepository>();
+        _router = std::make_unique<test::RouterWithPopups>();
+        auto scopes = std::make_shared<core::AppScopes>(std::vector<core::AppScope>{});
+        locator.registerSingleton<navigation::AppRouter>(_router->router);
+        locator.registerFactory<domain::GetCurrentUserUseCase>(
+            [users] { return std::make_shared<domain::GetCurrentUserUseCase>(users); });
+        locator.registerFactory<domain::ObserveUserUseCase>(
+            [users] { return std::make_shared<domain::ObserveUserUseCase>(users); });
+        locator.registerSingleton<domain::LogOutUseCase>(std::make_shared<domain::LogOutUseCase>(
+            auth, std::make_shared<test::FakeNavigation>(), scopes));
+        locator.registerFactory<domain::FetchDevicesUseCase>(
+            [devices] { return std::make_shared<domain::FetchDevicesUseCase>(devices); });
+    }
+
+    void cleanup() {
+        core::getIt().reset();
+        _router.reset();
+    }
+
+    void switchesTabsKeepingTheGeneralPage() {
+        pages::HomeScreen screen;
+        screen.resize(1150, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* content = screen.content();
+        auto* general = content->generalPage();
+        QCOMPARE(content->currentPage(), general);
+        QVERIFY(content->sideBarController()->isExtended());
+        QCOMPARE(content->sideBarController()->controller().selectedIndex(), 0);
+
+        QTest::mouseClick(content->sideBar()->entries().at(1), Qt::LeftButton);
+        QTRY_COMPARE(screen.bloc()->state().tabIndex, 1);
+        QTRY_VERIFY(qobject_cast<pages::MyDevicesScreen*>(content->currentPage()));
+        QCOMPARE(content->sideBarController()->controller().selectedIndex(), 1);
+
+        QTest::mouseClick(content->sideBar()->entries().at(0), Qt::LeftButton);
+        QTRY_COMPARE(content->currentPage(), general);
+        QTRY_VERIFY(!screen.findChild<pages::MyDevicesScreen*>());
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "test_home_screen.moc"

@@ -1,0 +1,127 @@
+// The My devices page as drawn: one page per state, the table's cells and dates in UTC whatever
+// the computer's zone, the frame's height, the icons per system.
+#include "core/di/service_locator.h"
+#include "core/exception/app_exception.h"
+#include "core/localization/app_localization.h"
+#include "page_fakes.h"
+#include "pages/my_devices/my_devices_screen.h"
+#include "pages/my_devices/widgets/device_table.h"
+#include "pages/my_devices/widgets/operating_system_widget.h"
+#include "theme/app_theme.h"
+#include "ui_kit/components/app_text_button.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+
+class TestMyDevicesScreen : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<test::FakeDeviceRepository> _devices;
+    std::unique_ptr<test::RouterWithPopups> _router;
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Far from UTC, so a conversion to local time would show.
+        qputenv("TZ", "Pacific/Kiritimati");
+        tzset();
+        theme::installTheme(*qApp);
+        core::AppLocalization::initialize();
+    }
+
+    void init() {
+        auto& locator = core::getIt();
+        locator.reset();
+        _devices = std::make_shared<test::FakeDeviceRepository>();
+        _router = std::make_unique<test::RouterWithPopups>();
+        auto devices = _devices;
+        locator.registerFactory<domain::FetchDevicesUseCase>(
+            [devices] { return std::make_shared<domain::FetchDevicesUseCase>(devices); });
+        locator.registerSingleton<navigation::AppRouter>(_router->router);
+    }
+
+    void cleanup() {
+        core::getIt().reset();
+        _router.reset();
+    }
+
+    void showsTheTableInUtc() {
+        _devices->devices = {test::device(1), test::device(2, core::OperatingSystem::android),
+                             test::device(3, core::OperatingSystem::macos)};
+        pages::MyDevicesScreen screen;
+        screen.resize(900, 600);
+        screen.show();
+        QCOMPARE(screen.shows(), pages::MyDevicesScreen::Shows::loader);
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::devices);
+        auto* content = screen.findChild<pages::MyDevicesContent*>();
+        QVERIFY(content);
+        QCOMPARE(content->height(), 240);
+        auto* table = content->deviceTable()->table();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->cell(-1, 0)->findChild<QLabel*>()->text(),
+                 core::AppLocalization::translate("myDevices.os"));
+        const auto text = [&](int column, const QString& name) {
+            return table->cell(0, column)->findChild<QLabel*>(name)->text();
+        };
+        QCOMPARE(text(1, u"deviceName"_s), u"WS-1"_s);
+        QCOMPARE(text(1, u"deviceModel"_s), u"ThinkPad T14"_s);
+        QCOMPARE(text(2, u"deviceSerialNumber"_s), u"SN1"_s);
+        QCOMPARE(text(3, u"deviceAddedDate"_s), u"03.02.2024"_s);
+        QCOMPARE(text(4, u"deviceLastUpdated"_s), u"08:05  03.02.2024"_s);
+        QCOMPARE(table->cell(0, 4)->findChild<QLabel*>()->font().weight(), QFont::DemiBold);
+        const auto systemOf = [&](int row) {
+            return qobject_cast<pages::OperatingSystemWidget*>(table->cell(row, 0)->child())
+                ->system();
+        };
+        QCOMPARE(systemOf(1), core::OperatingSystem::android);
+        QCOMPARE(systemOf(2), core::OperatingSystem::macos);
+    }
+
+    void iconPerSystem_data() {
+        QTest::addColumn<core::OperatingSystem>("system");
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("macos") << core::OperatingSystem::macos
+                               << u"assets/visual/icons/macos_icon.svg"_s;
+        QTest::newRow("windows") << core::OperatingSystem::windows
+                                 << u"assets/visual/icons/windows_icon.svg"_s;
+        QTest::newRow("linux") << core::OperatingSystem::linux
+                               << u"assets/visual/icons/linux_icon.svg"_s;
+        QTest::newRow("android") << core::OperatingSystem::android
+                                 << u"assets/visual/icons/computer.svg"_s;
+        QTest::newRow("unknown") << core::OperatingSystem::unknown
+                                 << u"assets/visual/icons/computer.svg"_s;
+    }
+
+    void iconPerSystem() {
+        QFETCH(core::OperatingSystem, system);
+        QFETCH(QString, asset);
+        QCOMPARE(pages::OperatingSystemWidget::iconFor(system).assetPath(), asset);
+    }
+
+    void emptyAndErrorPagesLoadAgain() {
+        _devices->nextFailure = std::make_exception_ptr(core::NoInternetException());
+        pages::MyDevicesScreen screen;
+        screen.resize(900, 600);
+        screen.show();
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::error);
+        QCOMPARE(screen.current()->objectName(), u"errorPage"_s);
+        QCOMPARE(_router->popupCount(), 1);
+
+        auto* button = screen.current()->findChild<ui_kit::AppTextButton*>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::loader);
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::empty);
+        QCOMPARE(screen.current()->objectName(), u"emptyPage"_s);
+        QCOMPARE(_router->popupCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestMyDevicesScreen)
+#include "test_my_devices_screen.moc"
