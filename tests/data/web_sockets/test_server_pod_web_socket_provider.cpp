@@ -139,6 +139,18 @@ void TestServerPodWebSocketProvider::disposeLeavesNothingBehind() {
     f.tick(10);
     QTest::qWait(100);
     QCOMPARE(f.server.accepted(), 1);
+
+    // The next session's provider on the same client is the only one listening.
+    data::ServerPodWebSocketProvider next(
+        f.internet, f.clientProvider, [gate = f.vpn] { return test::gatedVpnCheck(gate); },
+        f.timers.factory());
+    QList<RpcStreamStatus> nextStates;
+    auto nextStatuses =
+        next.onConnectionStatusChanged().listen([&](auto s) { nextStates.append(s); });
+    auto nextMessages = next.onDeviceConnectionStatusChanged().listen([](const auto&) {});
+    QTRY_COMPARE(nextStates.last(), connected);
+    QCOMPARE(f.client().statusListenerCount(), std::size_t(1));
+    next.dispose();
 }
 
 QTEST_GUILESS_MAIN(TestServerPodWebSocketProvider)
