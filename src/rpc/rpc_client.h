@@ -117,6 +117,7 @@ public:
     // Listeners run synchronously in registration order each time the streaming state changes.
     ListenerId addStatusListener(std::function<void()> listener);
     void removeStatusListener(ListenerId id);
+    [[nodiscard]] std::size_t statusListenerCount() const { return _statusListeners.size(); }
 
     void setConnectivityWatcher(std::shared_ptr<ConnectivityWatcher> watcher);
     [[nodiscard]] bool hasConnectivityWatcher() const { return static_cast<bool>(_watcher); }

@@ -1,11 +1,13 @@
 #include "data/di/data_di.h"
 
+#include "data/connection/connection_di.h"
 #include "data/device/device_di.h"
 #include "data/di/data_modules.h"
 #include "data/exception/exception_di.h"
 #include "data/local_notification/local_notification_di.h"
 #include "data/preferences/shared_preferences_di.h"
 #include "data/server_pod/server_pod_di.h"
+#include "data/web_sockets/web_sockets_di.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 
 namespace velmo::data {
@@ -21,11 +23,12 @@ void DataDI::setupPreAuth() {
 }
 
 void DataDI::setupPostAuth() {
-    // The streaming connection registers first; it arrives with the live connection page.
+    WebSocketsDI::setup();
     LocalNotificationDI::setup();
     AuthDI::setupPostAuth();
     ExceptionDI::setupPostAuth<domain::LogOutUseCase>();
     UserDI::setupPostAuth();
+    ConnectionDI::setup();
     DeviceDI::setup();
 }
 

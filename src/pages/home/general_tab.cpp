@@ -1,28 +1,18 @@
 #include "pages/home/general_tab.h"
 
-#include "core/localization/app_localization.h"
-#include "theme/app_theme.h"
-#include "theme/text_styles.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "core/di/service_locator.h"
+#include "domain/connection/use_cases/observe_connection_data_use_case.h"
+#include "pages/general/bloc/general_bloc.h"
+#include "pages/general/general_screen.h"
 
 namespace velmo::pages {
 
-// Stand-in until the connection page lands: replace the body with `return new
-// GeneralScreen(parent);`.
+// Built once per home page and kept while the employee visits other tabs, so its state
+// container (and the streaming connection it watches) survives tab switches.
 QWidget* buildGeneralTab(QWidget* parent) {
-    auto* page = new QWidget(parent);
+    auto bloc = GeneralBloc::create(core::getIt().get<domain::ObserveConnectionDataUseCase>());
+    auto* page = new GeneralScreen(std::move(bloc), parent);
     page->setObjectName(QStringLiteral("generalTab"));
-    auto* column = new QVBoxLayout(page);
-    auto* title = new QLabel(core::AppLocalization::translate("sideBar.general"), page);
-    title->setFont(theme::styles::heading.font());
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, theme::colors().primaryInterface());
-    title->setPalette(palette);
-    column->addStretch(1);
-    column->addWidget(title, 0, Qt::AlignCenter);
-    column->addStretch(1);
     return page;
 }
 

@@ -1,0 +1,133 @@
+#include "data/web_sockets/streaming_connection_handler.h"
+
+#include "core/async/tasks.h"
+
+#include <QDebug>
+
+namespace velmo::data {
+
+using rpc::RpcStreamStatus;
+
+StreamingConnectionHandler::StreamingConnectionHandler(rpc::RpcClient& client,
+                                                       CanReconnect canReconnect, Listener listener,
+                                                       StartCountdownTimer startTimer)
+    : _client(client),
+      _canReconnect(std::move(canReconnect)),
+      _listener(std::move(listener)),
+      _startTimer(std::move(startTimer)),
+      _keepAlive(client.streamStatus() != RpcStreamStatus::disconnected) {
+    _statusListener = _client.addStatusListener([this] { _onConnectionStatusChanged(); });
+}
+
+StreamingConnectionHandler::~StreamingConnectionHandler() {
+    dispose();
+}
+
+QCoro::Task<void> StreamingConnectionHandler::connect() {
+    _keepAlive = true;
+    if (_client.streamStatus() != RpcStreamStatus::disconnected) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = _alive;
+    try {
+        auto opening = _client.openStream();
+        co_await std::move(opening);
+    } catch (const std::exception& error) {
+        // Nothing was opened, so no drop will be reported: count down as after one.
+        qWarning().noquote() << "Opening the streaming connection failed:" << error.what();
+        if (alive.lock() && !_disposed) {
+            _onConnectionStatusChanged();
+        }
+    }
+}
+
+void StreamingConnectionHandler::close() {
+    _keepAlive = false;
+    core::runDetached(_client.closeStream(), "closing the streaming connection");
+}
+
+void StreamingConnectionHandler::dispose() {
+    if (_statusListener != 0) {
+        _client.removeStatusListener(_statusListener);
+        _statusListener = 0;
+    }
+    _disposed = true;
+    _countdownTimer.reset();
+}
+
+void StreamingConnectionHandler::_send(RpcStreamStatus status) {
+    if (!_disposed && _listener) {
+        _listener(StreamingConnectionHandlerState{status});
+    }
+}
+
+void StreamingConnectionHandler::_onConnectionStatusChanged() {
+    if (_disposed) {
+        return;
+    }
+    switch (_client.streamStatus()) {
+        case RpcStreamStatus::connected:
+            _retryIn = 0;
+            // Ticks change nothing while the connection is up; the next drop starts a fresh count.
+            _countdownTimer.reset();
+            _send(RpcStreamStatus::connected);
+            break;
+        case RpcStreamStatus::connecting:
+            _retryIn = 0;
+            _send(RpcStreamStatus::connecting);
+            break;
+        case RpcStreamStatus::disconnected:
+        case RpcStreamStatus::waitingToRetry:
+            if (_keepAlive) {
+                _retryIn = retryIntervalSeconds;
+                _send(RpcStreamStatus::waitingToRetry);
+                _countdownTimer.reset();
+                _startCountdownTimer();
+            } else {
+                _retryIn = 0;
+                _send(RpcStreamStatus::disconnected);
+            }
+            break;
+    }
+}
+
+void StreamingConnectionHandler::_startCountdownTimer() {
+    const std::weak_ptr<bool> alive = _alive;
+    _countdownTimer = _startTimer(countdownTick, [this, alive] {
+        if (alive.lock() && !_disposed) {
+            core::runDetached(_onCountDown(), "the reconnect countdown");
+        }
+    });
+}
+
+QCoro::Task<void> StreamingConnectionHandler::_onCountDown() {
+    const std::weak_ptr<bool> alive = _alive;
+    --_retryIn;
+    if (_retryIn > 0) {
+        _send(RpcStreamStatus::waitingToRetry);
+    } else {
+        auto asking = _canReconnect();
+        const bool canReconnect = co_await std::move(asking);
+        if (!alive.lock() || _disposed) {
+            co_return;
+        }
+        if (canReconnect) {
+            try {
+                auto opening = _client.openStream();
+                co_await std::move(opening);
+            } catch (const std::exception& error) {
+                qWarning().noquote()
+                    << "Reopening the streaming connection failed:" << error.what();
+            }
+            if (!alive.lock() || _disposed) {
+                co_return;
+            }
+        }
+    }
+    // A connection that came up meanwhile stopped the count; don't restart it.
+    if (_client.streamStatus() != RpcStreamStatus::connected) {
+        _startCountdownTimer();
+    }
+}
+
+}  // namespace velmo::data

@@ -1,0 +1,64 @@
+// Keeps the backend's streaming connection open: reports each state it decides on and, while it
+// should stay open, reopens it 5 seconds after a drop, counting down in one-second ticks.
+#pragma once
+
+#include "data/web_sockets/countdown_timer.h"
+#include "rpc/rpc_client.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace velmo::data {
+
+struct StreamingConnectionHandlerState {
+    rpc::RpcStreamStatus status = rpc::RpcStreamStatus::disconnected;
+    bool operator==(const StreamingConnectionHandlerState&) const = default;
+};
+
+class StreamingConnectionHandler final {
+public:
+    static constexpr int retryIntervalSeconds = 5;
+    static constexpr std::chrono::seconds countdownTick{1};
+
+    using CanReconnect = std::function<QCoro::Task<bool>()>;
+    using Listener = std::function<void(const StreamingConnectionHandlerState&)>;
+
+    StreamingConnectionHandler(rpc::RpcClient& client, CanReconnect canReconnect, Listener listener,
+                               StartCountdownTimer startTimer = systemCountdownTimer());
+    ~StreamingConnectionHandler();
+    StreamingConnectionHandler(const StreamingConnectionHandler&) = delete;
+    StreamingConnectionHandler& operator=(const StreamingConnectionHandler&) = delete;
+
+    // Keeps the connection open from now on and opens it when there is none.
+    QCoro::Task<void> connect();
+    // Lets the connection go without reopening it.
+    void close();
+    // Stops listening to the client and stops the countdown; the handler sends nothing after.
+    void dispose();
+
+    [[nodiscard]] int retryIn() const { return _retryIn; }
+    [[nodiscard]] bool isCountingDown() const { return static_cast<bool>(_countdownTimer); }
+
+private:
+    void _onConnectionStatusChanged();
+    QCoro::Task<void> _onCountDown();
+    void _startCountdownTimer();
+    void _send(rpc::RpcStreamStatus status);
+
+    rpc::RpcClient& _client;
+    CanReconnect _canReconnect;
+    Listener _listener;
+    StartCountdownTimer _startTimer;
+    int _retryIn = 0;
+    std::unique_ptr<CountdownTimer> _countdownTimer;
+    bool _keepAlive = true;
+    bool _disposed = false;
+    rpc::RpcClient::ListenerId _statusListener = 0;
+    // Lets a countdown step that resumes late see whether the handler is still there.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace velmo::data

@@ -1,0 +1,83 @@
+#include "pages/general/widgets/connection_data_widget.h"
+
+#include "core/localization/app_localization.h"
+#include "pages/general/widgets/connection_data_row.h"
+#include "theme/app_theme.h"
+
+#include <QPainter>
+#include <QStringList>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmo::pages {
+
+namespace {
+
+constexpr int cardRadius = 12;
+constexpr int shadowBlur = 12;
+
+}  // namespace
+
+ConnectionDataWidget::ConnectionDataWidget(QWidget* parent)
+    : QWidget(parent),
+      _ipRow(new ConnectionDataRow(core::AppLocalization::translate(u"generalScreen.ipTitle"_s),
+                                   u"ipRow"_s, this)),
+      _locationRow(
+          new ConnectionDataRow(core::AppLocalization::translate(u"generalScreen.locationTitle"_s),
+                                u"locationRow"_s, this)) {
+    setObjectName(u"connectionDataCard"_s);
+    setFixedWidth(maxCardWidth + 2 * shadowBlur);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(this);
+    // The margin leaves room for the shadow around the card.
+    layout->setContentsMargins(shadowBlur + 24, shadowBlur + 18, shadowBlur + 24, shadowBlur + 18);
+    layout->setSpacing(14);
+    layout->addWidget(_ipRow);
+    layout->addWidget(_locationRow);
+}
+
+std::optional<QString> ConnectionDataWidget::locationText(const domain::Location& location) {
+    if (location.isUndefined()) {
+        return std::nullopt;
+    }
+    QStringList parts;
+    if (location.city) {
+        parts << *location.city;
+    }
+    if (location.country) {
+        parts << *location.country;
+    }
+    return parts.join(u", "_s);
+}
+
+void ConnectionDataWidget::render(const std::optional<domain::ConnectionData>& data) {
+    if (!data) {
+        _ipRow->render(std::nullopt);
+        _locationRow->render(std::nullopt);
+        return;
+    }
+    _ipRow->render(data->ip);
+    _locationRow->render(locationText(data->location), data->location.countryCode);
+}
+
+void ConnectionDataWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(shadowBlur, shadowBlur, -shadowBlur, -shadowBlur);
+    const auto& palette = theme::colors();
+    // A soft shadow of stacked rounded outlines, a little lower than the card.
+    painter.setPen(Qt::NoPen);
+    for (int step = shadowBlur; step > 0; --step) {
+        QColor layer = palette.cardShadow();
+        layer.setAlphaF(layer.alphaF() * (1.0 - double(step) / shadowBlur) * 0.35);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(card.adjusted(-step, -step + 3, step, step + 3), cardRadius + step,
+                                cardRadius + step);
+    }
+    painter.setBrush(palette.primary());
+    painter.setPen(QPen(palette.border(), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+}
+
+}  // namespace velmo::pages

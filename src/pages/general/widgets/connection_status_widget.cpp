@@ -1,0 +1,42 @@
+#include "pages/general/widgets/connection_status_widget.h"
+
+#include "theme/app_theme.h"
+#include "theme/text_styles.h"
+#include "ui_kit/components/app_loader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace velmo::pages {
+
+ConnectionStatusWidget::ConnectionStatusWidget(QWidget* parent)
+    : QWidget(parent),
+      _title(new QLabel(this)),
+      _loader(new ui_kit::AppLoader(ui_kit::AppLoaderSize::small, this)) {
+    _title->setObjectName(u"connectionStatusTitle"_s);
+    _title->setFont(theme::styles::statusTitle.font());
+    QPalette palette = _title->palette();
+    palette.setColor(QPalette::WindowText, theme::colors().primaryInterface());
+    _title->setPalette(palette);
+    _title->setAlignment(Qt::AlignCenter);
+    _loader->setObjectName(u"connectionStatusLoader"_s);
+    _loader->hide();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+    layout->addWidget(_title);
+    layout->addWidget(_loader, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+}
+
+void ConnectionStatusWidget::render(const QString& text, bool isLoading) {
+    _title->setText(text);
+    _title->setAccessibleName(text);
+    _loader->setVisible(isLoading);
+}
+
+}  // namespace velmo::pages

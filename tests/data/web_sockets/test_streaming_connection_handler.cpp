@@ -1,0 +1,144 @@
+// The reconnecting handler against a WebSocket server on loopback, with its countdown moved by
+// hand: the states after a drop, waiting for the internet, and what disposal leaves behind.
+#include "data/web_sockets/streaming_connection_handler.h"
+#include "protocol/velmo_be_client.h"
+#include "support/test_support.h"
+#include "web_sockets/streaming_fixture.h"
+
+#include <QTest>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+using data::StreamingConnectionHandler;
+using data::StreamingConnectionHandlerState;
+using rpc::RpcStreamStatus;
+
+namespace {
+
+class NoKey final : public rpc::RpcKeyProvider {
+public:
+    QCoro::Task<std::optional<QString>> get() override { co_return std::nullopt; }
+};
+
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
+
+struct Fixture {
+    test::StreamingServer server;
+    test::ManualTimers timers;
+    protocol::Client client{server.baseUrl(), std::make_shared<NoKey>()};
+    bool internet = true;
+    QList<RpcStreamStatus> states;
+    std::unique_ptr<StreamingConnectionHandler> handler;
+
+    Fixture() {
+        handler = std::make_unique<StreamingConnectionHandler>(
+            client, [this] { return answer(internet); },
+            [this](const StreamingConnectionHandlerState& state) { states.append(state.status); },
+            timers.factory());
+    }
+
+    void tick(int seconds = 1) { timers.advance(std::chrono::seconds(seconds)); }
+};
+
+constexpr auto connecting = RpcStreamStatus::connecting;
+constexpr auto connected = RpcStreamStatus::connected;
+constexpr auto waiting = RpcStreamStatus::waitingToRetry;
+constexpr auto disconnected = RpcStreamStatus::disconnected;
+
+}  // namespace
+
+class TestStreamingConnectionHandler : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dropCountsDownFiveSecondsThenReconnects();
+    void withoutInternetWaitsAndReconnectsWithinASecondOfItsReturn();
+    void disposeAndCloseLeaveNothingBehind();
+};
+
+void TestStreamingConnectionHandler::dropCountsDownFiveSecondsThenReconnects() {
+    Fixture f;
+    QVERIFY(!test::await(f.handler->connect()).error);
+    QTRY_COMPARE(f.states, (QList<RpcStreamStatus>{connecting, connected}));
+    // Nothing ticks while the connection is up.
+    QCOMPARE(f.timers.pending(), 0);
+
+    f.server.dropAll();
+    QTRY_COMPARE(f.states.size(), 3);
+    QCOMPARE(f.states.last(), waiting);
+    QCOMPARE(f.handler->retryIn(), 5);
+    for (int left = 4; left >= 1; --left) {
+        f.tick();
+        QCOMPARE(f.handler->retryIn(), left);
+        QCOMPARE(f.states.last(), waiting);
+    }
+    QCOMPARE(f.server.accepted(), 1);  // no attempt before the five seconds are up
+
+    f.tick();
+    QTRY_COMPARE(f.server.accepted(), 2);
+    QTRY_COMPARE(f.states.last(), connected);
+    QCOMPARE(f.states, (QList<RpcStreamStatus>{connecting, connected, waiting, waiting, waiting,
+                                               waiting, waiting, connecting, connected}));
+    QCOMPARE(f.timers.pending(), 0);
+    f.tick(10);
+    QCOMPARE(f.server.accepted(), 2);
+}
+
+void TestStreamingConnectionHandler::withoutInternetWaitsAndReconnectsWithinASecondOfItsReturn() {
+    Fixture f;
+    QVERIFY(!test::await(f.handler->connect()).error);
+    QTRY_COMPARE(f.states.last(), connected);
+    f.internet = false;
+    f.server.dropAll();
+    QTRY_COMPARE(f.states.last(), waiting);
+
+    // Past the five seconds it keeps asking once a second, and opens nothing while offline.
+    f.tick(5);
+    f.tick(3);
+    QTest::qWait(50);
+    QCOMPARE(f.server.accepted(), 1);
+    QCOMPARE(f.timers.pending(), 1);
+    QVERIFY(f.handler->retryIn() < 0);
+
+    f.internet = true;
+    f.tick();
+    QTRY_COMPARE(f.server.accepted(), 2);
+    QTRY_COMPARE(f.states.last(), connected);
+    QCOMPARE(f.timers.pending(), 0);
+}
+
+void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
+    Fixture f;
+    QCOMPARE(f.client.statusListenerCount(), std::size_t(1));
+    QVERIFY(!test::await(f.handler->connect()).error);
+    QTRY_COMPARE(f.states.last(), connected);
+    f.server.dropAll();
+    QTRY_COMPARE(f.states.last(), waiting);
+    QCOMPARE(f.timers.pending(), 1);
+
+    f.handler->dispose();
+    QCOMPARE(f.client.statusListenerCount(), std::size_t(0));
+    QCOMPARE(f.timers.pending(), 0);
+    const auto before = f.states;
+    f.tick(10);
+    QTest::qWait(50);
+    QCOMPARE(f.server.accepted(), 1);
+    QCOMPARE(f.states, before);
+
+    // A handler that is closed instead reports the end once and does not reopen.
+    Fixture g;
+    QVERIFY(!test::await(g.handler->connect()).error);
+    QTRY_COMPARE(g.states.last(), connected);
+    g.handler->close();
+    QTRY_COMPARE(g.states.last(), disconnected);
+    QTRY_COMPARE(g.server.open(), 0);
+    g.tick(10);
+    QTest::qWait(50);
+    QCOMPARE(g.server.accepted(), 1);
+    QCOMPARE(g.timers.pending(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStreamingConnectionHandler)
+#include "test_streaming_connection_handler.moc"

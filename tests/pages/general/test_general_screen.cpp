@@ -1,0 +1,232 @@
+// The General page in every state it can show: headline, ring colour, what sits inside the ring,
+// the small loader and the IP and location card. With VELMO_GRAB_DIR set it also saves a picture
+// of each state there.
+#include "core/localization/app_localization.h"
+#include "general/general_fixture.h"
+#include "pages/general/general_content.h"
+#include "pages/general/general_screen.h"
+#include "pages/general/widgets/connection_indicator.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace velmo;
+using namespace Qt::StringLiterals;
+using core::AppLocalization;
+using core::ConnectivityReading;
+using domain::ServerConnectionStatus;
+
+namespace {
+
+enum class Ring { red, grey, green };
+enum class Inside { caption, loader };
+enum class Card { hidden, undefined, report };
+
+QColor colorOf(Ring ring) {
+    switch (ring) {
+        case Ring::red:
+            return QColor::fromRgba(0xFFC63031);
+        case Ring::grey:
+            return QColor::fromRgba(0xFF868686);
+        case Ring::green:
+            return QColor::fromRgba(0xFF26BF6A);
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestGeneralScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void onlyTheMapBeforeTheFirstValue();
+    void showsEachState_data();
+    void showsEachState();
+    void cardShowsTheLocation_data();
+    void cardShowsTheLocation();
+
+private:
+    [[nodiscard]] QWidget* find(const QString& name) const {
+        return _screen->findChild<QWidget*>(name);
+    }
+    [[nodiscard]] bool visible(const QString& name) const {
+        QWidget* widget = find(name);
+        return widget && widget->isVisibleTo(_screen.get());
+    }
+    [[nodiscard]] QString text(QWidget* parent, const QString& name) const {
+        const auto* label = parent->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    }
+    void show(const domain::DeviceConnectionData& data);
+    void grab(const QString& name);
+
+    std::shared_ptr<test::FakeObserveConnectionData> _useCase;
+    std::shared_ptr<pages::GeneralBloc> _bloc;
+    std::unique_ptr<pages::GeneralScreen> _screen;
+};
+
+void TestGeneralScreen::initTestCase() {
+    theme::installTheme(*qApp);
+    AppLocalization::initialize();
+}
+
+void TestGeneralScreen::init() {
+    _useCase = std::make_shared<test::FakeObserveConnectionData>();
+    _bloc = pages::GeneralBloc::create(_useCase);
+    _screen = std::make_unique<pages::GeneralScreen>(_bloc);
+    _screen->resize(886, 660);
+    _screen->show();
+}
+
+void TestGeneralScreen::cleanup() {
+    _screen.reset();
+    _bloc->close();
+}
+
+void TestGeneralScreen::show(const domain::DeviceConnectionData& data) {
+    _useCase->values.add(data);
+    QTRY_VERIFY(_screen->content()->isVisible());
+    QTest::qWait(20);  // lets the layouts settle
+}
+
+void TestGeneralScreen::grab(const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMO_GRAB_DIR");
+    if (!folder.isEmpty()) {
+        QTest::qWait(50);
+        _screen->grab().save(folder + u"/general-"_s + name + u".png"_s);
+    }
+}
+
+void TestGeneralScreen::onlyTheMapBeforeTheFirstValue() {
+    QVERIFY(!_screen->content()->isVisibleTo(_screen.get()));
+    grab(u"empty"_s);
+}
+
+void TestGeneralScreen::showsEachState_data() {
+    QTest::addColumn<ConnectivityReading>("reading");
+    QTest::addColumn<ServerConnectionStatus>("status");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<Ring>("ring");
+    QTest::addColumn<Inside>("inside");
+    QTest::addColumn<bool>("smallLoader");
+    QTest::addColumn<Card>("card");
+
+    using R = ConnectivityReading;
+    using S = ServerConnectionStatus;
+    const QString offline = u"generalScreen.internetConnectionNone"_s;
+    QTest::newRow("offline-connecting") << R::none << S::connecting << false << offline << Ring::red
+                                        << Inside::caption << true << Card::hidden;
+    QTest::newRow("offline-waiting") << R::none << S::waitingToRetry << false << offline
+                                     << Ring::red << Inside::caption << false << Card::undefined;
+    QTest::newRow("offline-disconnected")
+        << R::none << S::disconnected << false << offline << Ring::red << Inside::caption << false
+        << Card::undefined;
+    QTest::newRow("offline-connected-loading")
+        << R::none << S::connected << false << offline << Ring::red << Inside::loader << false
+        << Card::hidden;
+    QTest::newRow("offline-connected-report")
+        << R::none << S::connected << true << offline << Ring::red << Inside::caption << false
+        << Card::report;
+    QTest::newRow("disconnected") << R::wifi << S::disconnected << false
+                                  << u"generalScreen.noServerConnection"_s << Ring::red
+                                  << Inside::caption << false << Card::undefined;
+    QTest::newRow("connecting") << R::ethernet << S::connecting << false
+                                << u"generalScreen.connectingToTheServer"_s << Ring::red
+                                << Inside::caption << true << Card::hidden;
+    QTest::newRow("waiting") << R::wifi << S::waitingToRetry << false
+                             << u"generalScreen.connectingToTheServer"_s << Ring::red
+                             << Inside::caption << true << Card::hidden;
+    QTest::newRow("loading") << R::wifi << S::connected << false
+                             << u"generalScreen.connectedToTheServer"_s << Ring::grey
+                             << Inside::loader << false << Card::hidden;
+    QTest::newRow("connected") << R::wifi << S::connected << true
+                               << u"generalScreen.connectedToTheServer"_s << Ring::green
+                               << Inside::caption << false << Card::report;
+}
+
+void TestGeneralScreen::showsEachState() {
+    QFETCH(ConnectivityReading, reading);
+    QFETCH(ServerConnectionStatus, status);
+    QFETCH(bool, report);
+    QFETCH(QString, headline);
+    QFETCH(Ring, ring);
+    QFETCH(Inside, inside);
+    QFETCH(bool, smallLoader);
+    QFETCH(Card, card);
+
+    show(test::connectionPicture(reading, status,
+                                 report ? std::optional(test::berlinReport()) : std::nullopt));
+
+    QCOMPARE(text(_screen.get(), u"connectionStatusTitle"_s), AppLocalization::translate(headline));
+    QCOMPARE(visible(u"connectionStatusLoader"_s), smallLoader);
+    const auto* indicator = _screen->findChild<pages::ConnectionIndicator*>();
+    QCOMPARE(indicator->ringColor(), colorOf(ring));
+    QCOMPARE(indicator->size(),
+             QSize(pages::ConnectionIndicator::diameter, pages::ConnectionIndicator::diameter) +
+                 QSize(48, 48));
+    QCOMPARE(visible(u"connectionIndicatorLoader"_s), inside == Inside::loader);
+    QCOMPARE(visible(u"connectionIndicatorCaption"_s), inside == Inside::caption);
+    QCOMPARE(text(_screen.get(), u"connectionIndicatorCaption"_s),
+             AppLocalization::translate(reading == ConnectivityReading::none
+                                            ? u"generalScreen.internedNotConnected"_s
+                                            : u"generalScreen.internedConnected"_s));
+
+    QCOMPARE(visible(u"connectionDataCard"_s), card != Card::hidden);
+    QWidget* ipRow = find(u"ipRow"_s);
+    if (card == Card::undefined) {
+        QVERIFY(ipRow->findChild<QWidget*>(u"undefinedText"_s)->isVisibleTo(ipRow));
+        QVERIFY(!ipRow->findChild<QWidget*>(u"value"_s)->isVisibleTo(ipRow));
+        QVERIFY(!visible(u"countryFlag"_s));
+    } else if (card == Card::report) {
+        QCOMPARE(text(ipRow, u"value"_s), u"198.51.100.4"_s);
+        QVERIFY(ipRow->findChild<QWidget*>(u"value"_s)->isVisibleTo(ipRow));
+    }
+    grab(QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestGeneralScreen::cardShowsTheLocation_data() {
+    QTest::addColumn<domain::Location>("location");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("flag");
+
+    QTest::newRow("city and country")
+        << domain::Location{u"Berlin"_s, u"Germany"_s, u"DE"_s} << u"Berlin, Germany"_s << true;
+    QTest::newRow("country only") << domain::Location{std::nullopt, u"France"_s, u"fr"_s}
+                                  << u"France"_s << true;
+    QTest::newRow("unknown flag") << domain::Location{u"Atlantis"_s, u"Nowhere"_s, u"QQ"_s}
+                                  << u"Atlantis, Nowhere"_s << false;
+    QTest::newRow("no location") << domain::Location{} << QString() << false;
+    QTest::newRow("only a code") << domain::Location{std::nullopt, std::nullopt, u"DE"_s}
+                                 << QString() << false;
+}
+
+void TestGeneralScreen::cardShowsTheLocation() {
+    QFETCH(domain::Location, location);
+    QFETCH(QString, shown);
+    QFETCH(bool, flag);
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connected,
+                                 domain::ConnectionData{u"198.51.100.4"_s, location}));
+    QWidget* row = find(u"locationRow"_s);
+    QCOMPARE(row->findChild<QWidget*>(u"value"_s)->isVisibleTo(row), !shown.isEmpty());
+    QCOMPARE(row->findChild<QWidget*>(u"undefinedText"_s)->isVisibleTo(row), shown.isEmpty());
+    if (!shown.isEmpty()) {
+        QCOMPARE(text(row, u"value"_s), shown);
+    }
+    QWidget* flagWidget = row->findChild<QWidget*>(u"countryFlag"_s);
+    QCOMPARE(flagWidget->isVisibleTo(row), flag);
+    if (flag) {
+        QCOMPARE(flagWidget->size(), QSize(30, 20));
+        QCOMPARE(flagWidget->x() - row->findChild<QWidget*>(u"value"_s)->geometry().right() - 1,
+                 10);
+    }
+}
+
+QTEST_MAIN(TestGeneralScreen)
+#include "test_general_screen.moc"
