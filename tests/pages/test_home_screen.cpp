@@ -3,6 +3,7 @@
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "domain/connection/use_cases/observe_connection_data_use_case.h"
 #include "page_fakes.h"
 #include "pages/home/home_screen.h"
 #include "pages/my_devices/my_devices_screen.h"
@@ -16,6 +17,21 @@
 
 using namespace velmo;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A connection that has not reported anything yet.
+class QuietConnection final : public domain::ConnectionRepository {
+public:
+    core::Stream<domain::DeviceConnectionData> observeConnectionData() override {
+        return _data.stream();
+    }
+
+private:
+    core::ReplayStream<domain::DeviceConnectionData> _data;
+};
+
+}  // namespace
 
 class TestHomeScreen : public QObject {
     Q_OBJECT
@@ -48,6 +64,10 @@ private Q_SLOTS:
             auth, std::make_shared<test::FakeNavigation>(), scopes));
         locator.registerFactory<domain::FetchDevicesUseCase>(
             [devices] { return std::make_shared<domain::FetchDevicesUseCase>(devices); });
+        auto connection = std::make_shared<QuietConnection>();
+        locator.registerFactory<domain::ObserveConnectionDataUseCase>([connection] {
+            return std::make_shared<domain::ObserveConnectionDataUseCase>(connection);
+        });
     }
 
     void cleanup() {
