@@ -1,5 +1,7 @@
 #include "pages/splash/splash_screen.h"
 
+#include "core/di/service_locator.h"
+
 #include "core_ui/welcome/welcome_text_widget.h"
 #include "ui_kit/components/app_loader.h"
 
@@ -27,12 +29,16 @@ SplashScreen::SplashScreen(QWidget* parent, std::shared_ptr<SplashBloc> bloc)
     if (_bloc) {
         return;
     }
-    try {
-        _bloc = SplashBloc::create();
-    } catch (const core::LocatorError& error) {
-        // A build without the sign-in services cannot decide; it stays here rather than crash.
-        qCritical() << "Splash page cannot decide:" << error.what();
-    }
+    // The pre-authorisation services prepare in the background (the credential store, Google's
+    // sign-in, the chain of dependent services); the decision waits until they are ready.
+    QCoro::connect(core::getIt().allReady(), this, [this] {
+        try {
+            _bloc = SplashBloc::create();
+        } catch (const core::LocatorError& error) {
+            // A build without the sign-in services cannot decide; it stays here rather than crash.
+            qCritical() << "Splash page cannot decide:" << error.what();
+        }
+    });
 }
 
 SplashScreen::~SplashScreen() {
