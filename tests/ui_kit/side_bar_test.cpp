@@ -189,6 +189,31 @@ private Q_SLOTS:
         QVERIFY(!first->isSelected());
         QCOMPARE(first->backgroundColor()->rgba(), colors.primary().rgba());
     }
+
+    // In the program the toggle sits in the main window's overlay, which outlives the home page
+    // when the employee signs out; the window must not paint it once the page has gone.
+    void closingTheHomePageTakesTheToggleAlong() {
+        QWidget window;
+        window.resize(1200, 800);
+        auto* content = new QWidget();
+        auto* row = new QHBoxLayout(content);
+        auto* sideBar = new AppSideBar({{u"General"_s, theme::icons::general, [] {}}});
+        row->addWidget(sideBar);
+        row->addWidget(new QWidget(), 1);
+        auto* home = new SideBarControllerWidget(
+            content, 0, true, [](bool) {}, &window);
+        home->resize(window.size());
+        window.show();
+        QTRY_VERIFY(sideBar->toggleButton());
+        QPointer<OverlayMenuToggleButton> toggle = sideBar->toggleButton();
+        QCOMPARE(toggle->parentWidget(), &window);
+
+        delete home;
+        QVERIFY(toggle->isHidden());
+        window.repaint();
+        QCOMPARE(toggle->turns(), 0.75);  // reads nothing of the gone controller
+        QTRY_VERIFY(!toggle);
+    }
 };
 
 QTEST_MAIN(SideBarTest)

@@ -46,13 +46,18 @@ private:
 
 OverlayMenuToggleButton::OverlayMenuToggleButton(QWidget* sideBar, SideBarController& controller,
                                                  QWidget* overlay)
-    : QWidget(overlay), _sideBar(sideBar), _controller(controller) {
+    : QWidget(overlay), _sideBar(sideBar), _controller(&controller) {
     setObjectName(QStringLiteral("sideBarToggle"));
     const auto& colors = theme::colors();
     auto* arrow = new TurningArrow(this);
     _area =
         new GestureArea(arrow, {HoverEffect::color, colors.fill()},
-                        {0.7, [this] { _controller.onToggleExtended(); }},
+                        {0.7,
+                         [this] {
+                             if (_controller) {
+                                 _controller->onToggleExtended();
+                             }
+                         }},
                         BoxDecoration{colors.primary(), colors.border(), 1.0, 0.0, BoxShape::circle,
                                       BoxShadow{colors.cardShadow(), 8.0, 0.0, {}}},
                         QMargins(10, 10, 10, 10), this);
@@ -75,17 +80,17 @@ OverlayMenuToggleButton::OverlayMenuToggleButton(QWidget* sideBar, SideBarContro
 }
 
 double OverlayMenuToggleButton::turns() const {
-    const auto* animation = _controller.animationController();
+    const auto* animation = _controller ? _controller->animationController() : nullptr;
     const double t = animation::easeOut(animation ? animation->value() : 0.0);
     return 0.75 + (0.25 - 0.75) * t;
 }
 
 void OverlayMenuToggleButton::place() {
-    if (!_sideBar || !parentWidget()) {
+    if (!_sideBar || !_controller || !parentWidget()) {
         return;
     }
     const QPoint offset = _sideBar->mapTo(parentWidget(), QPoint(0, 0));
-    const double centreX = offset.x() + _controller.sizeAnimation();
+    const double centreX = offset.x() + _controller->sizeAnimation();
     const double centreY = offset.y() + edgeOffset;
     move(static_cast<int>(std::lround(centreX - width() / 2.0)),
          static_cast<int>(std::lround(centreY - height() / 2.0)));
@@ -108,6 +113,9 @@ AppSideBar::AppSideBar(QList<SideBarItem> items, QWidget* parent)
 
 AppSideBar::~AppSideBar() {
     if (_overlayEntry) {
+        // It lives in the window's overlay, outside this panel: take it off screen now, as the
+        // window may paint again before the deferred delete runs.
+        _overlayEntry->hide();
         _overlayEntry->deleteLater();
     }
 }

@@ -33,7 +33,8 @@ protected:
 
 private:
     QPointer<QWidget> _sideBar;
-    SideBarController& _controller;
+    // Owned by the home page, which may go before this overlay entry does.
+    QPointer<SideBarController> _controller;
     GestureArea* _area;
 };
 
