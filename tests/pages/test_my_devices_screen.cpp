@@ -10,6 +10,8 @@
 #include "theme/app_theme.h"
 #include "ui_kit/components/app_text_button.h"
 
+#include "ui_kit/components/elided_label.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -67,20 +69,38 @@ private Q_SLOTS:
         QCOMPARE(table->cell(-1, 0)->findChild<QLabel*>()->text(),
                  core::AppLocalization::translate("myDevices.os"));
         const auto text = [&](int column, const QString& name) {
-            return table->cell(0, column)->findChild<QLabel*>(name)->text();
+            return table->cell(0, column)->findChild<ui_kit::ElidedLabel*>(name)->text();
         };
         QCOMPARE(text(1, u"deviceName"_s), u"WS-1"_s);
         QCOMPARE(text(1, u"deviceModel"_s), u"ThinkPad T14"_s);
         QCOMPARE(text(2, u"deviceSerialNumber"_s), u"SN1"_s);
         QCOMPARE(text(3, u"deviceAddedDate"_s), u"03.02.2024"_s);
         QCOMPARE(text(4, u"deviceLastUpdated"_s), u"08:05  03.02.2024"_s);
-        QCOMPARE(table->cell(0, 4)->findChild<QLabel*>()->font().weight(), QFont::DemiBold);
+        QCOMPARE(table->cell(0, 4)->findChild<ui_kit::ElidedLabel*>()->font().weight(),
+                 QFont::DemiBold);
         const auto systemOf = [&](int row) {
             return qobject_cast<pages::OperatingSystemWidget*>(table->cell(row, 0)->child())
                 ->system();
         };
         QCOMPARE(systemOf(1), core::OperatingSystem::android);
         QCOMPARE(systemOf(2), core::OperatingSystem::macos);
+    }
+
+    void longSerialEndsInEllipsisAndMissingModelLeavesTheNameAlone() {
+        auto device = test::device(1);
+        device.serialNumber = u"3d1219c7c4c5404aaa1f6d2a9b8e7f60"_s;
+        device.model.clear();
+        _devices->devices = {device};
+        pages::MyDevicesScreen screen;
+        screen.resize(900, 600);
+        screen.show();
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::devices);
+        auto* table = screen.findChild<pages::MyDevicesContent*>()->deviceTable()->table();
+        auto* serial = table->cell(0, 2)->findChild<ui_kit::ElidedLabel*>();
+        QVERIFY(serial->width() <= table->cell(0, 2)->width());
+        QVERIFY(serial->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(serial->toolTip(), device.serialNumber);
+        QVERIFY(!table->cell(0, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceModel"_s));
     }
 
     void iconPerSystem_data() {

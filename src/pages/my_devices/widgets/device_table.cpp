@@ -7,7 +7,6 @@
 #include "theme/text_styles.h"
 #include "ui_kit/components/elided_label.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -20,13 +19,16 @@ namespace {
 
 constexpr int frameRadius = 12;
 
-QLabel* cellText(const QString& text, const theme::TextStyle& style, const QColor& color) {
-    auto* label = new QLabel(text);
+// One line that ends in an ellipsis when the column is too narrow (a serial number on Linux is a
+// 32-digit machine id); the whole text is then in the tooltip.
+ui_kit::ElidedLabel* cellText(const QString& text, const theme::TextStyle& style,
+                              const QColor& color, bool tooltip = false) {
+    auto* label = new ui_kit::ElidedLabel(text);
     label->setFont(style.font());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setColor(color);
+    if (tooltip) {
+        label->setToolTip(text);
+    }
     return label;
 }
 
@@ -37,14 +39,18 @@ QWidget* nameAndModel(const domain::Device& device) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addStretch(1);
-    auto* name = cellText(device.name, theme::styles::emphasised, colors.primaryInterface());
+    auto* name = cellText(device.name, theme::styles::emphasised, colors.primaryInterface(), true);
     name->setObjectName(u"deviceName"_s);
-    auto* model = cellText(device.model, theme::styles::body, colors.secondaryInterface());
-    model->setObjectName(u"deviceModel"_s);
-    column->addWidget(name, 0, Qt::AlignLeft);
-    column->addWidget(model, 0, Qt::AlignLeft);
+    column->addWidget(name);
+    // A computer that reports no model shows its name alone, centred in the row.
+    if (!device.model.isEmpty()) {
+        auto* model =
+            cellText(device.model, theme::styles::body, colors.secondaryInterface(), true);
+        model->setObjectName(u"deviceModel"_s);
+        column->addWidget(model);
+    }
     column->addStretch(1);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return box;
 }
 
@@ -61,7 +67,8 @@ QString DeviceTableRow::lastUpdatedText(const domain::Device& device) {
 QList<QWidget*> DeviceTableRow::build() const {
     const auto& colors = theme::colors();
     const auto& device = data();
-    auto* serial = cellText(device.serialNumber, theme::styles::body, colors.primaryInterface());
+    auto* serial =
+        cellText(device.serialNumber, theme::styles::body, colors.primaryInterface(), true);
     serial->setObjectName(u"deviceSerialNumber"_s);
     auto* added =
         cellText(addedDateText(device), theme::styles::emphasised, colors.primaryInterface());
