@@ -5,9 +5,14 @@
 #include "core/async/stream.h"
 #include "core/async/tasks.h"
 #include "core/auto_update/app_auto_update_repository.h"
+#include "core/auto_update/use_case/check_update_use_case.h"
+#include "core/auto_update/use_case/is_auto_update_supported_use_case.h"
+#include "core/auto_update/use_case/setup_auto_update_use_case.h"
+#include "core/di/service_locator.h"
 #include "core/navigation/auth_navigation.h"
 #include "core_ui/popup/popup_notifications_widget.h"
 #include "domain/auth/repository/auth_repository.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/device/repository/device_repository.h"
 #include "domain/user/repository/user_repository.h"
 #include "navigation/app_router.h"
@@ -158,6 +163,22 @@ inline domain::Device device(qint64 id,
                           added,
                           added,
                           id == 1};
+}
+
+// Registers the real use case over a fake repository, made afresh on each lookup as in the program.
+template <class UseCase, class Repository>
+void registerUseCase(const std::shared_ptr<Repository>& repository) {
+    core::getIt().registerFactory<UseCase>(
+        [repository] { return std::make_shared<UseCase>(repository); });
+}
+
+// What the splash page looks up: the three update steps and the stored-session check.
+inline void registerSplashUseCases(const std::shared_ptr<FakeUpdateRepository>& updates,
+                                   const std::shared_ptr<FakeAuthRepository>& auth) {
+    registerUseCase<core::IsAutoUpdateSupportedUseCase>(updates);
+    registerUseCase<core::SetupAutoUpdateUseCase>(updates);
+    registerUseCase<core::CheckUpdateUseCase>(updates);
+    registerUseCase<domain::IsAuthorizedUseCase>(auth);
 }
 
 }  // namespace velmo::test

@@ -81,25 +81,13 @@ int main(int argc, char** argv) {
     router->setPageFactory(navigation::Route::signIn, [] { return new pages::SignInScreen(); });
     router->setPageFactory(navigation::Route::home, [] { return new pages::HomeScreen(); });
     locator.registerSingleton<navigation::AppRouter>(router);
-    locator.registerFactory<core::IsAutoUpdateSupportedUseCase>(
-        [updates] { return std::make_shared<core::IsAutoUpdateSupportedUseCase>(updates); });
-    locator.registerFactory<core::SetupAutoUpdateUseCase>(
-        [updates] { return std::make_shared<core::SetupAutoUpdateUseCase>(updates); });
-    locator.registerFactory<core::CheckUpdateUseCase>(
-        [updates] { return std::make_shared<core::CheckUpdateUseCase>(updates); });
-    locator.registerFactory<domain::IsAuthorizedUseCase>(
-        [auth] { return std::make_shared<domain::IsAuthorizedUseCase>(auth); });
-    locator.registerFactory<domain::SignInUseCase>(
-        [auth] { return std::make_shared<domain::SignInUseCase>(auth); });
-    locator.registerFactory<domain::GetCurrentUserUseCase>(
-        [users] { return std::make_shared<domain::GetCurrentUserUseCase>(users); });
-    locator.registerFactory<domain::ObserveUserUseCase>(
-        [users] { return std::make_shared<domain::ObserveUserUseCase>(users); });
+    test::registerSplashUseCases(updates, auth);
+    test::registerUseCase<domain::SignInUseCase>(auth);
+    test::registerUseCase<domain::GetCurrentUserUseCase>(users);
+    test::registerUseCase<domain::ObserveUserUseCase>(users);
     locator.registerSingleton<domain::LogOutUseCase>(
         std::make_shared<domain::LogOutUseCase>(auth, navigation, scopes));
-    locator.registerFactory<domain::FetchDevicesUseCase>([deviceRepository] {
-        return std::make_shared<domain::FetchDevicesUseCase>(deviceRepository);
-    });
+    test::registerUseCase<domain::FetchDevicesUseCase>(deviceRepository);
 
     QWidget window;
     window.setAutoFillBackground(true);

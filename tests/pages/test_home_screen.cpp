@@ -56,18 +56,13 @@ private Q_SLOTS:
         _router = std::make_unique<test::RouterWithPopups>();
         auto scopes = std::make_shared<core::AppScopes>(std::vector<core::AppScope>{});
         locator.registerSingleton<navigation::AppRouter>(_router->router);
-        locator.registerFactory<domain::GetCurrentUserUseCase>(
-            [users] { return std::make_shared<domain::GetCurrentUserUseCase>(users); });
-        locator.registerFactory<domain::ObserveUserUseCase>(
-            [users] { return std::make_shared<domain::ObserveUserUseCase>(users); });
+        test::registerUseCase<domain::GetCurrentUserUseCase>(users);
+        test::registerUseCase<domain::ObserveUserUseCase>(users);
         locator.registerSingleton<domain::LogOutUseCase>(std::make_shared<domain::LogOutUseCase>(
             auth, std::make_shared<test::FakeNavigation>(), scopes));
-        locator.registerFactory<domain::FetchDevicesUseCase>(
-            [devices] { return std::make_shared<domain::FetchDevicesUseCase>(devices); });
+        test::registerUseCase<domain::FetchDevicesUseCase>(devices);
         auto connection = std::make_shared<QuietConnection>();
-        locator.registerFactory<domain::ObserveConnectionDataUseCase>([connection] {
-            return std::make_shared<domain::ObserveConnectionDataUseCase>(connection);
-        });
+        test::registerUseCase<domain::ObserveConnectionDataUseCase>(connection);
     }
 
     void cleanup() {

@@ -42,9 +42,7 @@ private Q_SLOTS:
         locator.reset();
         _devices = std::make_shared<test::FakeDeviceRepository>();
         _router = std::make_unique<test::RouterWithPopups>();
-        auto devices = _devices;
-        locator.registerFactory<domain::FetchDevicesUseCase>(
-            [devices] { return std::make_shared<domain::FetchDevicesUseCase>(devices); });
+        test::registerUseCase<domain::FetchDevicesUseCase>(_devices);
         locator.registerSingleton<navigation::AppRouter>(_router->router);
     }
 

@@ -43,9 +43,7 @@ private Q_SLOTS:
             {core::AppScopeType::auth, [log] { log->calls << u"authScope"_s; }, {}}});
         _scopes->initDI();
         _scopes->pushPreAuth();
-        auto auth = _auth;
-        locator.registerFactory<domain::SignInUseCase>(
-            [auth] { return std::make_shared<domain::SignInUseCase>(auth); });
+        test::registerUseCase<domain::SignInUseCase>(_auth);
         locator.registerSingleton<navigation::AppRouter>(_router->router);
     }
 

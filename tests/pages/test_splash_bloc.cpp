@@ -33,16 +33,7 @@ class TestSplashBloc : public QObject {
             {core::AppScopeType::auth, [log] { log->calls << u"authScope"_s; }, {}}});
         _scopes->initDI();
         _scopes->pushPreAuth();
-        auto updates = _updates;
-        auto auth = _auth;
-        locator.registerFactory<core::IsAutoUpdateSupportedUseCase>(
-            [updates] { return std::make_shared<core::IsAutoUpdateSupportedUseCase>(updates); });
-        locator.registerFactory<core::SetupAutoUpdateUseCase>(
-            [updates] { return std::make_shared<core::SetupAutoUpdateUseCase>(updates); });
-        locator.registerFactory<core::CheckUpdateUseCase>(
-            [updates] { return std::make_shared<core::CheckUpdateUseCase>(updates); });
-        locator.registerFactory<domain::IsAuthorizedUseCase>(
-            [auth] { return std::make_shared<domain::IsAuthorizedUseCase>(auth); });
+        test::registerSplashUseCases(_updates, _auth);
         locator.registerSingleton<navigation::AppRouter>(_router->router);
     }
 
