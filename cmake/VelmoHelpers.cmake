@@ -19,12 +19,17 @@ function(velmo_target_defaults target)
     endif()
 endfunction()
 
-# velmo_add_library(<name> SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# velmo_add_library(<name> [PRECOMPILED] SOURCES ... [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
 # One static library per layer; the include root is src/ so headers read as "core/di/...".
 function(velmo_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "PRECOMPILED" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     velmo_target_defaults(${name})
+    # Qt and QCoro headers are much of a source file's compile time; the larger layers read them
+    # once (for a handful of files, building the header costs more than it saves).
+    if(ARG_PRECOMPILED)
+        target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/velmo_pch.h)
+    endif()
 endfunction()
