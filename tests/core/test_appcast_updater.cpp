@@ -154,6 +154,17 @@ private Q_SLOTS:
         QVERIFY(_prompt->shown.empty());
     }
 
+    // Until the first release is published the feed is an empty channel: nothing to offer and
+    // nothing wrong.
+    void aFeedThatPublishesNothingYetIsUpToDateQuietly() {
+        _server->body = QByteArray(
+            "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Velmo</title>"
+            "</channel></rss>");
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        QCOMPARE(foreground(), AppcastUpdater::CheckResult::UpToDate);
+        QVERIFY(_prompt->shown.empty());
+    }
+
     void backgroundChecksOfferAReleaseOnceForegroundChecksAgain() {
         _server->body = appcastWith("2.0");
         QCOMPARE(check(AppcastUpdater::CheckKind::Background),

@@ -92,7 +92,7 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
 
 }  // namespace
 
-std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml) {
+std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml, int* itemCount) {
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement() || reader.name() != u"rss") {
         throw AppcastError(reader.hasError() ? "Appcast is not well-formed XML: " +
@@ -100,6 +100,7 @@ std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml) {
                                              : "Appcast is not an RSS feed");
     }
     std::vector<AppcastRelease> releases;
+    int items = 0;
     bool sawChannel = false;
     while (reader.readNextStartElement()) {
         if (reader.name() != u"channel") {
@@ -109,6 +110,7 @@ std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml) {
         sawChannel = true;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"item") {
+                ++items;
                 if (auto release = toRelease(readItem(reader))) {
                     releases.push_back(std::move(*release));
                 }
@@ -122,6 +124,9 @@ std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml) {
     }
     if (!sawChannel) {
         throw AppcastError("Appcast has no channel");
+    }
+    if (itemCount) {
+        *itemCount = items;
     }
     return releases;
 }

@@ -34,8 +34,10 @@ class Appcast final {
 public:
     // The usable releases of the feed, in feed order. An item without a valid dotted version or
     // without an http(s) enclosure is left out. Throws AppcastError when the document is not
-    // well-formed XML or not an RSS feed.
-    [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml);
+    // well-formed XML or not an RSS feed. `itemCount`, when given, receives the number of items,
+    // usable or not (a feed that publishes nothing yet is not a broken one).
+    [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml,
+                                                           int* itemCount = nullptr);
 
     // The release with the highest version, if any.
     [[nodiscard]] static std::optional<AppcastRelease> latest(

@@ -88,7 +88,11 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
                              << "could not be read:" << status << reply->errorString();
         co_return CheckResult::Failed;
     }
-    const auto releases = Appcast::parse(reply->readAll());
+    int items = 0;
+    const auto releases = Appcast::parse(reply->readAll(), &items);
+    if (items == 0) {
+        co_return CheckResult::UpToDate;  // nothing published yet
+    }
     const auto latest = Appcast::latest(releases);
     if (!latest) {
         qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
