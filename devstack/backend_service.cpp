@@ -105,11 +105,25 @@ QByteArray deviceJson(const Device& device) {
         .json();
 }
 
-const QByteArray kAppcast =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
-    "<channel><title>Velmo Desktop (devstack)</title><description>No releases are published "
-    "by the stand-in.</description><language>en</language></channel></rss>\n";
+// The update feed: an empty channel until a release is published through the controls.
+QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl) {
+    QByteArray items;
+    if (release) {
+        // The version is digits and dots (checked when published), the base our own address.
+        const QByteArray version = release->toUtf8();
+        const QByteArray base = baseUrl.toUtf8();
+        items = "<item><title>Velmo Desktop " + version + "</title><sparkle:version>" + version +
+                "</sparkle:version><sparkle:releaseNotesLink>" + base +
+                "updates/notes.html</sparkle:releaseNotesLink><enclosure url=\"" + base +
+                "updates/velmo-setup-" + version +
+                ".exe\" type=\"application/octet-stream\" length=\"0\"/></item>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<rss version=\"2.0\" "
+           "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
+           "<channel><title>Velmo Desktop (devstack)</title><language>en</language>" +
+           items + "</channel></rss>\n";
+}
 
 }  // namespace
 
@@ -135,7 +149,17 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
         return reply;
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/windows/appcast.xml"_s) && get) {
-        return HttpReply{200, "application/rss+xml; charset=utf-8", kAppcast, {}};
+        return HttpReply{
+            200, "application/rss+xml; charset=utf-8", appcast(_publishedRelease, _baseUrl()), {}};
+    }
+    if (path == u"/updates/notes.html"_s && get) {
+        return HttpReply::html(
+            "<!doctype html><meta charset=utf-8><title>Release notes</title><h1>Release "
+            "notes</h1><p>The stand-in publishes a release for trying the update prompt; there "
+            "is nothing new in it.</p>");
+    }
+    if (path.startsWith(u"/updates/velmo-setup-"_s) && path.endsWith(u".exe"_s) && get) {
+        return HttpReply::text(200, "The stand-in has no installer to download.");
     }
     const QString endpoint = path.mid(1);
     if (kEndpoints.contains(endpoint)) {
@@ -510,6 +534,20 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
                                             id(code + u'/' + city), city});
         }
         _streams.locationChanged(ip);
+        return result({});
+    }
+    if (action == u"publishRelease"_s) {
+        if (value(u"none"_s) == u"1"_s) {
+            _publishedRelease.reset();
+            return result({});
+        }
+        static const QRegularExpression dotted(u"^[0-9]{1,5}(\\.[0-9]{1,5}){0,3}$"_s);
+        const QString version = value(u"version"_s);
+        if (!dotted.match(version).hasMatch()) {
+            return HttpReply::text(400,
+                                   "version must be a dotted version such as 1.2.0, or none=1");
+        }
+        _publishedRelease = version;
         return result({});
     }
     if (action == u"pushing"_s) {

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 class QWebSocket;
@@ -65,6 +66,7 @@ private:
     qint64 _refreshTtl;
     std::function<QString()> _baseUrl;
     QHash<QString, Failure> _failures;
+    std::optional<QString> _publishedRelease;  // the update feed's one release, when published
 };
 
 }  // namespace velmo::devstack

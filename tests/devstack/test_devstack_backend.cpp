@@ -1,5 +1,6 @@
 // The stand-in backend over loopback: every call with good and bad tokens, device registration,
 // session rotation and logout, injected failures, hostile input, the log, and a restart.
+#include "core/auto_update/appcast/appcast.h"
 #include "devstack_fixture.h"
 
 #include <QFile>
@@ -344,6 +345,28 @@ private Q_SLOTS:
             413);
         // It still serves afterwards.
         QCOMPARE(_stack.call(u"employee.me"_s, {}, _stack.signIn(kAnna).access).status, 200);
+    }
+
+    // The update feed is empty until a release is published; then it lists one release that the
+    // program's own reader accepts, with a download and notes that answer.
+    void updateFeedPublishesAReleaseOnRequest() {
+        const QUrl feed(_stack.backend().toString() + u"updates/windows/appcast.xml"_s);
+        const HttpResult empty = _stack.get(feed);
+        QCOMPARE(empty.status, 200);
+        int items = -1;
+        QVERIFY(velmo::core::Appcast::parse(empty.body, &items).empty());
+        QCOMPARE(items, 0);
+
+        QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9.1.0"_s).status, 200);
+        const auto releases = velmo::core::Appcast::parse(_stack.get(feed).body);
+        QCOMPARE(releases.size(), 1u);
+        QCOMPARE(releases[0].version, u"9.1.0"_s);
+        QCOMPARE(_stack.get(releases[0].downloadUrl).status, 200);
+        QCOMPARE(_stack.get(releases[0].releaseNotesUrl).status, 200);
+
+        QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9%22%3E%3Citem%3E"_s).status, 400);
+        QCOMPARE(_stack.control(u"publishRelease"_s, u"none=1"_s).status, 200);
+        QVERIFY(velmo::core::Appcast::parse(_stack.get(feed).body).empty());
     }
 
     void logNamesRequestsButNoSecrets() {
