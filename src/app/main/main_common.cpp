@@ -36,7 +36,8 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     initDI();
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
     core::getIt().registerSingleton<core::UpdatePrompt>(
-        std::make_shared<core_ui::UpdateDialogPrompt>());
+        std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
+                                                      window.get()));
 
     window->buildRootView();
     window->show();

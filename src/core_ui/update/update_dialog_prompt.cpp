@@ -5,9 +5,10 @@
 
 namespace velmo::core_ui {
 
-UpdateDialogPrompt::UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl)
+UpdateDialogPrompt::UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl, QWidget* owner)
     : _openUrl(openUrl ? std::move(openUrl)
-                       : [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+                       : [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      _owner(owner) {}
 
 UpdateDialogPrompt::~UpdateDialogPrompt() {
     // Deferred: the prompt may outlive the event loop, and then the dialog is left alone.
@@ -19,8 +20,10 @@ UpdateDialogPrompt::~UpdateDialogPrompt() {
 void UpdateDialogPrompt::showUpdate(const core::AppcastRelease& release,
                                     const QString& currentVersion) {
     if (!_dialog) {
-        // Over the program's window when there is one; closing it frees it.
-        _dialog = new UpdateDialog(_openUrl, QApplication::activeWindow());
+        // Over the program's window, centred on it, even when the hourly check finds a release
+        // while another program has the focus; closing it frees it.
+        QWidget* owner = _owner ? _owner.data() : QApplication::activeWindow();
+        _dialog = new UpdateDialog(_openUrl, owner ? owner->window() : nullptr);
         _dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     _dialog->setRelease(release, currentVersion);

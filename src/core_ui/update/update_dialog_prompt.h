@@ -10,8 +10,9 @@ namespace velmo::core_ui {
 
 class UpdateDialogPrompt final : public core::UpdatePrompt {
 public:
-    // `openUrl` defaults to the system browser.
-    explicit UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl = {});
+    // `openUrl` defaults to the system browser. The dialog opens over `owner` (the program's
+    // window), else over whichever window is active.
+    explicit UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl = {}, QWidget* owner = nullptr);
     ~UpdateDialogPrompt() override;
 
     void showUpdate(const core::AppcastRelease& release, const QString& currentVersion) override;
@@ -20,6 +21,7 @@ public:
 
 private:
     UpdateDialog::UrlOpener _openUrl;
+    QPointer<QWidget> _owner;
     QPointer<UpdateDialog> _dialog;
 };
 

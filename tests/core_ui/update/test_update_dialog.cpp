@@ -70,6 +70,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!watched);  // closed and freed
     }
 
+    // The hourly check may find a release while another program has the focus: the dialog still
+    // belongs to our window (centred on it, one taskbar entry), not to the screen.
+    void opensOverTheProgramWindowWhenItIsNotActive() {
+        QWidget window;
+        UpdateDialogPrompt prompt([](const QUrl&) { return true; }, &window);
+        QVERIFY(!QApplication::activeWindow());
+        prompt.showUpdate(release(u"1.3.0"_s, {}), u"1.2.0"_s);
+        QCOMPARE(prompt.dialog()->parentWidget(), &window);
+    }
+
     void laterOnlyCloses() {
         _prompt->showUpdate(release(u"1.3.0"_s), u"1.2.0"_s);
         auto* dialog = _prompt->dialog();
