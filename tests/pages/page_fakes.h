@@ -14,6 +14,7 @@
 #include "domain/auth/repository/auth_repository.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/device/repository/device_repository.h"
+#include "domain/device/use_cases/fetch_devices_use_case.h"
 #include "domain/user/repository/user_repository.h"
 #include "navigation/app_router.h"
 
@@ -179,6 +180,16 @@ inline void registerSplashUseCases(const std::shared_ptr<FakeUpdateRepository>& 
     registerUseCase<core::SetupAutoUpdateUseCase>(updates);
     registerUseCase<core::CheckUpdateUseCase>(updates);
     registerUseCase<domain::IsAuthorizedUseCase>(auth);
+}
+
+// A fresh locator holding what the My devices page looks up: the real fetch use case over
+// `devices`, and the router whose popups are counted.
+inline void registerMyDevicesPage(const std::shared_ptr<FakeDeviceRepository>& devices,
+                                  const RouterWithPopups& router) {
+    auto& locator = core::getIt();
+    locator.reset();
+    registerUseCase<domain::FetchDevicesUseCase>(devices);
+    locator.registerSingleton<navigation::AppRouter>(router.router);
 }
 
 }  // namespace velmo::test

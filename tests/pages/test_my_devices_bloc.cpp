@@ -28,12 +28,9 @@ class TestMyDevicesBloc : public QObject {
 
 private Q_SLOTS:
     void init() {
-        auto& locator = core::getIt();
-        locator.reset();
         _devices = std::make_shared<test::FakeDeviceRepository>();
         _router = std::make_unique<test::RouterWithPopups>();
-        test::registerUseCase<domain::FetchDevicesUseCase>(_devices);
-        locator.registerSingleton<navigation::AppRouter>(_router->router);
+        test::registerMyDevicesPage(_devices, *_router);
     }
 
     void cleanup() {
