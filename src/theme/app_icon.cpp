@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace velmo::theme {
 
@@ -89,7 +91,37 @@ QPixmap AppIcon::pixmap(double size, std::optional<QColor> color, qreal devicePi
 }
 
 void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColor> color) const {
-    render(painter, resourcePath(), target, color);
+    // Drawn from a picture cached per size: pages repaint on every frame of a loader's animation,
+    // and rendering the SVG (the world map above all) each time would cost a frame's budget.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels((target.size() * dpr).toSize());
+    if (pixels.isEmpty()) {
+        return;
+    }
+    static QCache<QString, QPixmap> cache(32 * 1024);  // in KiB
+    const QString key = assetPath() + u'|' + QString::number(target.width()) + u'x' +
+                        QString::number(target.height()) + u'|' +
+                        (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
+                        QString::number(dpr);
+    if (const QPixmap* cached = cache.object(key)) {
+        painter.drawPixmap(target.topLeft(), *cached);
+        return;
+    }
+    auto rendered = std::make_unique<QPixmap>(pixels);
+    rendered->setDevicePixelRatio(dpr);
+    rendered->fill(Qt::transparent);
+    {
+        QPainter layer(rendered.get());
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setRenderHint(QPainter::SmoothPixmapTransform);
+        render(layer, resourcePath(), QRectF(QPointF(0, 0), target.size()), color);
+    }
+    painter.drawPixmap(target.topLeft(), *rendered);
+    const qsizetype cost =
+        std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() / 256);
+    if (cost <= cache.maxCost()) {  // a larger one is drawn this once only
+        cache.insert(key, rendered.release(), cost);
+    }
 }
 
 bool hasFlag(const QString& countryCode) {
