@@ -1,5 +1,6 @@
 #include "rpc/rpc_client.h"
 
+#include "core/async/delete_later.h"
 #include "core/async/tasks.h"
 #include "rpc/connection_timeout.h"
 #include "rpc/rpc_exceptions.h"
@@ -20,13 +21,7 @@ namespace velmo::rpc {
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const {
-        if (object) {
-            object->deleteLater();
-        }
-    }
-};
+using core::DeleteLater;
 
 // How long closing waits for the server's side of the closing handshake.
 constexpr std::chrono::seconds closeWait{3};

@@ -1,5 +1,6 @@
 #include "data/api_core/api_provider_core.h"
 
+#include "core/async/delete_later.h"
 #include "data/api_core/http_client_exception.h"
 
 #include <QCoroNetworkReply>
@@ -17,9 +18,7 @@ namespace velmo::data {
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+using core::DeleteLater;
 
 QString headerValue(const ApiFields& fields, QStringView name) {
     for (const auto& [key, value] : fields) {

@@ -1,5 +1,6 @@
 #include "core/auto_update/appcast/appcast_updater.h"
 
+#include "core/async/delete_later.h"
 #include "core/async/tasks.h"
 #include "core/managers/package_info_manager.h"
 
@@ -78,7 +79,7 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
     const QUrl feedUrl = _feedUrl;
     QNetworkRequest request(feedUrl);
     request.setTransferTimeout(static_cast<int>(feedTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(_network.get(request));
+    const LaterDeleted<QNetworkReply> reply(_network.get(request));
     co_await reply.get();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

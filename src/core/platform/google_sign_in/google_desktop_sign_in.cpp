@@ -1,5 +1,6 @@
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 
+#include "core/async/delete_later.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
 #include "core/utilities/jwt.h"
 
@@ -121,7 +122,7 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
     request.setTransferTimeout(30'000);
 
-    std::unique_ptr<QNetworkReply> reply(
+    const LaterDeleted<QNetworkReply> reply(
         _network->post(request, form.query(QUrl::FullyEncoded).toUtf8()));
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
