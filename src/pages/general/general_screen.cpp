@@ -32,6 +32,11 @@ GeneralScreen::GeneralScreen(std::shared_ptr<GeneralBloc> bloc, QWidget* parent)
     });
 }
 
+GeneralScreen::~GeneralScreen() {
+    _states.cancel();
+    _bloc->close();
+}
+
 void GeneralScreen::render(const GeneralState& state) {
     if (!state.deviceConnectionData) {
         _content->hide();

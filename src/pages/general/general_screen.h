@@ -19,6 +19,8 @@ class GeneralScreen final : public QWidget {
 public:
     // The bloc belongs to the home page, which keeps it across tab switches.
     explicit GeneralScreen(std::shared_ptr<GeneralBloc> bloc, QWidget* parent = nullptr);
+    // Closes the bloc, which stops watching the connection, whoever else still holds it.
+    ~GeneralScreen() override;
 
     [[nodiscard]] GeneralContent* content() const { return _content; }
 

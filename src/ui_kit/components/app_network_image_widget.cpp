@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace velmo::ui_kit {
 
 namespace {
@@ -54,8 +56,15 @@ AppNetworkImageWidget::AppNetworkImageWidget(const QString& url,
 }
 
 AppNetworkImageWidget::~AppNetworkImageWidget() {
-    if (_reply) {
-        _reply->abort();
+    cancel();
+}
+
+void AppNetworkImageWidget::cancel() {
+    // abort() reports finished at once: disconnected first, a request given up is no failure.
+    if (QNetworkReply* reply = std::exchange(_reply, nullptr)) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
     }
 }
 
@@ -65,9 +74,7 @@ void AppNetworkImageWidget::setUrl(const QString& url) {
     }
     _url = url;
     _picture = QImage();
-    if (_reply) {
-        _reply->abort();
-    }
+    cancel();
     update();
     const QUrl parsed(url);
     if (url.trimmed().isEmpty() || !parsed.isValid()) {

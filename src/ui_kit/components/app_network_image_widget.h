@@ -48,6 +48,7 @@ protected:
 
 private:
     void load(const QUrl& url);
+    void cancel();
 
     theme::AppIcon _placeholder;
     int _size;

@@ -47,6 +47,8 @@ AppShadowBox::AppShadowBox(QWidget* child, QWidget* parent)
 
 AppShadowBox::~AppShadowBox() {
     if (_shadow) {
+        // A sibling in the parent: off screen now, as the parent may paint before it goes.
+        _shadow->hide();
         _shadow->deleteLater();
     }
 }
@@ -92,6 +94,7 @@ void AppShadowBox::placeShadow() {
     }
     if (!_shadow || _shadow->parentWidget() != parent) {
         if (_shadow) {
+            _shadow->hide();
             _shadow->deleteLater();
         }
         _shadow = new ShadowWidget(_boxShadow, parent);
