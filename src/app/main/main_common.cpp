@@ -18,6 +18,10 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
 
+    // This computer's hardware, gathered once off the GUI thread while the rest starts up (WMI
+    // can take a while); the pages need it only from sign-in on.
+    auto gatherHardware = core::DeviceInfoService::init();
+
     core::AutoLaunchService autoLaunch;
     auto registerAutoLaunch = autoLaunch.setup();
     co_await std::move(registerAutoLaunch);
@@ -29,16 +33,13 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     auto size = core::DesktopWindowSizeHelper::setMinWindowSize(*window);
     co_await std::move(size);
 
-    // This computer's hardware, gathered once off the GUI thread.
-    auto gatherHardware = core::DeviceInfoService::init();
-    co_await std::move(gatherHardware);
-
     initDI();
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
     core::getIt().registerSingleton<core::UpdatePrompt>(
         std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
                                                       window.get()));
 
+    co_await std::move(gatherHardware);
     window->buildRootView();
     window->show();
     co_return window;

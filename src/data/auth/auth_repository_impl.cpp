@@ -10,17 +10,6 @@
 
 namespace velmo::data {
 
-namespace {
-
-QString textOf(const std::exception& error) {
-    if (const auto* app = dynamic_cast<const core::AppException*>(&error)) {
-        return app->toString();
-    }
-    return QString::fromUtf8(error.what());
-}
-
-}  // namespace
-
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<SharedPreferencesProvider> preferences,
                                        std::shared_ptr<AuthApiProvider> authApi,
                                        std::shared_ptr<domain::SessionRepository> sessionRepository,
@@ -54,7 +43,7 @@ QCoro::Task<void> AuthRepositoryImpl::signIn() {
         auto start = _sessionRepository->startSession(deviceInfo, account->accessToken);
         co_await std::move(start);
     } catch (const std::exception& error) {
-        throw core::AppException(textOf(error));
+        throw core::AppException(QString::fromUtf8(error.what()));
     }
 
     // 5. The employee, authorised by the session just stored.

@@ -31,11 +31,6 @@ void ServerPodWebSocketProvider::disconnectWebSocket() {
     ServerPodWebSocketProviderCore::disconnectWebSocket();
 }
 
-void ServerPodWebSocketProvider::reconnectWebSocket() {
-    _resetStreamsOnDisconnect();
-    ServerPodWebSocketProviderCore::reconnectWebSocket();
-}
-
 void ServerPodWebSocketProvider::dispose() {
     for (WebSocketEndpoint* endpoint : _endpoints) {
         endpoint->dispose();

@@ -24,7 +24,6 @@ public:
     void onWebSocketConnected() override;
     void onWebSocketDisconnected() override;
     void disconnectWebSocket() override;
-    void reconnectWebSocket() override;
     void dispose() override;
 
 private:

@@ -25,10 +25,13 @@ AutoLaunchService::AutoLaunchService(std::shared_ptr<AutoLaunchRegistration> reg
     : _registration(std::move(registration)), _executablePath(std::move(executablePath)) {}
 
 QCoro::Task<void> AutoLaunchService::setup() {
-    const AppInfo info = co_await PackageInfoManager::getAppInfo();
+    // Copied before the first suspension: callers may let the service go once this returns.
+    auto registration = _registration;
     const QString path =
         _executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : _executablePath;
-    runDetached(enableLater(_registration, info.appName, path), "start at log-in registration");
+    const AppInfo info = co_await PackageInfoManager::getAppInfo();
+    runDetached(enableLater(std::move(registration), info.appName, path),
+                "start at log-in registration");
 }
 
 }  // namespace velmo::core

@@ -21,13 +21,6 @@ State& state() {
     return value;
 }
 
-QString textOf(const std::exception& error) {
-    if (const auto* app = dynamic_cast<const AppException*>(&error)) {
-        return app->toString();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 QCoro::Task<void> DeviceInfoService::init() {
@@ -42,7 +35,10 @@ QCoro::Task<void> DeviceInfoService::init() {
 
 QCoro::Task<DeviceInfo> DeviceInfoService::getDeviceInfo() {
     try {
-        const auto platform = co_await PlatformInfoService().windowsPlatformInfo();
+        // Named first: g++ 12 destroys temporaries inside a co_await expression twice.
+        PlatformInfoService service;
+        auto read = service.windowsPlatformInfo();
+        const auto platform = co_await std::move(read);
         if (!platform.serialNumber) {
             throw SerialNumberExtractionException();
         }
@@ -51,7 +47,7 @@ QCoro::Task<DeviceInfo> DeviceInfoService::getDeviceInfo() {
                              hardware.productName.value_or(QString()),
                              hardware.computerName.value_or(QString()), currentOperatingSystem()};
     } catch (const std::exception& error) {
-        throw AppException(textOf(error));
+        throw AppException(QString::fromUtf8(error.what()));
     }
 }
 
