@@ -87,7 +87,7 @@ void DevStack::start() {
         *url = loopbackUrl(bound);
     }
     _backendUrl += u'/';
-    _tokens->setKeycloakIssuer(_keycloakUrl + u"/auth/realms/corvane-group"_s);
+    _tokens->setKeycloakIssuer(_keycloakUrl + u"/auth/realms/"_s + kKeycloakRealm);
 }
 
 QString DevStack::readyLine() const {

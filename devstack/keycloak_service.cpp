@@ -13,8 +13,8 @@ namespace velmo::devstack {
 
 namespace {
 
-const QString kTokenPath = u"/auth/realms/corvane-group/protocol/openid-connect/token"_s;
-const QString kClientId = u"corvane-group-mobile"_s;
+const QString kTokenPath =
+    u"/auth/realms/"_s + kKeycloakRealm + u"/protocol/openid-connect/token"_s;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ HttpReply KeycloakService::handle(const QHttpServerRequest& request) const {
                           u"Expected a form-encoded body without repeated parameters"_s);
     }
     // The confidential client's credentials are checked before anything else, as Keycloak does.
-    if (form->value(u"client_id"_s) != kClientId ||
+    if (form->value(u"client_id"_s) != kKeycloakClientId ||
         form->value(u"client_secret"_s) != _clientSecret) {
         return oauthError(401, u"unauthorized_client"_s,
                           u"Invalid client or Invalid client credentials"_s);

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace velmo::devstack {
@@ -136,7 +138,15 @@ private:
         const QString path = parts.size() > 1
                                  ? QUrl(QString::fromLatin1(parts.at(1))).path(QUrl::FullyEncoded)
                                  : QString();
-        logLine(_name % u' ' % QString::fromLatin1(parts.value(0)) % u' ' % path % u" 413"_s);
+        // Logged like any request: a method token as it is, anything else never verbatim.
+        QByteArray method = parts.value(0);
+        const bool token = !method.isEmpty() && method.size() <= 16 &&
+                           std::all_of(method.cbegin(), method.cend(),
+                                       [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (!token) {
+            method = "?";
+        }
+        logLine(_name % u' ' % QString::fromLatin1(method) % u' ' % path % u" 413"_s);
         const QByteArray body = "Request body too large\n";
         socket->write(
             "HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain\r\n"

@@ -11,7 +11,6 @@ namespace {
 
 const QString kGoogleIssuer = u"https://accounts.google.com"_s;
 const QString kBackendIssuer = u"velmo-backend"_s;
-const QString kKeycloakClient = u"corvane-group-mobile"_s;
 
 bool isWholeNumber(const QJsonValue& value) {
     return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
@@ -69,7 +68,7 @@ KeycloakPair Tokens::keycloakPair(const QString& email) const {
     const auto token = [&](const QString& type, qint64 lifetime) {
         return _jwt.sign({{u"iss"_s, _keycloakIssuer},
                           {u"typ"_s, type},
-                          {u"azp"_s, kKeycloakClient},
+                          {u"azp"_s, kKeycloakClientId},
                           {u"sub"_s, email},
                           {u"email"_s, email},
                           {u"sid"_s, sessionState},
@@ -86,7 +85,7 @@ std::optional<QJsonObject> Tokens::verifyKeycloak(const QString& token, const QS
     const auto claims = _jwt.verify(token);
     if (!claims || claims->value(u"iss"_s).toString() != _keycloakIssuer ||
         claims->value(u"typ"_s).toString() != type ||
-        claims->value(u"azp"_s).toString() != kKeycloakClient ||
+        claims->value(u"azp"_s).toString() != kKeycloakClientId ||
         !claims->value(u"email"_s).isString() || !isWholeNumber(claims->value(u"exp"_s)) ||
         claims->value(u"exp"_s).toInteger() <= now()) {
         return std::nullopt;

@@ -12,6 +12,10 @@
 
 namespace velmo::devstack {
 
+// The company's Keycloak realm and the client the desktop program signs in as.
+inline const QString kKeycloakRealm = QStringLiteral("corvane-group");
+inline const QString kKeycloakClientId = QStringLiteral("corvane-group-mobile");
+
 struct KeycloakPair {
     QString accessToken;
     QString refreshToken;
