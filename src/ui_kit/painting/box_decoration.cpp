@@ -71,6 +71,48 @@ QPainterPath shapePath(const QRectF& box, double radius, BoxShape shape) {
     return path;
 }
 
+// The blurred, tinted shadow of a box of this size, cached.
+const QImage& shadowImage(const QSizeF& size, double radius, BoxShape shape,
+                          const BoxShadow& shadow, double margin, qreal dpr) {
+    const QString key = u"%1x%2|%3|%4|%5|%6|%7|%8"_s.arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(static_cast<int>(shape))
+                            .arg(shadow.color.rgba())
+                            .arg(shadow.blurRadius)
+                            .arg(shadow.spreadRadius)
+                            .arg(dpr);
+    static QCache<QString, QImage> cache(64);
+    if (const QImage* cached = cache.object(key)) {
+        return *cached;
+    }
+    const QSizeF full = size + QSizeF(2 * margin, 2 * margin);
+    QImage mask((full * dpr).toSize(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.scale(dpr, dpr);
+        const QRectF spread = QRectF(QPointF(margin, margin), size)
+                                  .adjusted(-shadow.spreadRadius, -shadow.spreadRadius,
+                                            shadow.spreadRadius, shadow.spreadRadius);
+        maskPainter.fillPath(
+            shapePath(spread, radius > 0 ? radius + shadow.spreadRadius : 0, shape), Qt::black);
+    }
+    blurAlpha(mask, sigmaFor(shadow.blurRadius) * dpr);
+    auto* tinted = new QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted->fill(Qt::transparent);
+    {
+        QPainter tint(tinted);
+        tint.drawImage(0, 0, mask);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted->rect(), shadow.color);
+    }
+    tinted->setDevicePixelRatio(dpr);
+    cache.insert(key, tinted);
+    return *tinted;
+}
+
 }  // namespace
 
 double BoxShadow::extent() const {
@@ -85,44 +127,36 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double radius, BoxShap
     }
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double margin = std::ceil(shadow.spreadRadius + 3.0 * sigmaFor(shadow.blurRadius));
-    const QSizeF full = box.size() + QSizeF(2 * margin, 2 * margin);
-    const QString key = u"%1x%2|%3|%4|%5|%6|%7|%8"_s.arg(box.width())
-                            .arg(box.height())
-                            .arg(radius)
-                            .arg(static_cast<int>(shape))
-                            .arg(shadow.color.rgba())
-                            .arg(shadow.blurRadius)
-                            .arg(shadow.spreadRadius)
-                            .arg(dpr);
-    static QCache<QString, QImage> cache(64);
-    QImage* image = cache.object(key);
-    if (!image) {
-        QImage mask((full * dpr).toSize(), QImage::Format_Alpha8);
-        mask.fill(0);
-        {
-            QPainter maskPainter(&mask);
-            maskPainter.setRenderHint(QPainter::Antialiasing);
-            maskPainter.scale(dpr, dpr);
-            const QRectF spread = QRectF(QPointF(margin, margin), box.size())
-                                      .adjusted(-shadow.spreadRadius, -shadow.spreadRadius,
-                                                shadow.spreadRadius, shadow.spreadRadius);
-            maskPainter.fillPath(
-                shapePath(spread, radius > 0 ? radius + shadow.spreadRadius : 0, shape), Qt::black);
-        }
-        blurAlpha(mask, sigmaFor(shadow.blurRadius) * dpr);
-        auto* tinted = new QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted->fill(Qt::transparent);
-        {
-            QPainter tint(tinted);
-            tint.drawImage(0, 0, mask);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(tinted->rect(), shadow.color);
-        }
-        tinted->setDevicePixelRatio(dpr);
-        image = tinted;
-        cache.insert(key, tinted);
+    const QPointF origin = box.topLeft() - QPointF(margin, margin) + shadow.offset;
+
+    // A rectangle's shadow is the same along its straight edges, so one small shadow serves
+    // every size: its corners drawn as they are, its one-pixel middle stretched. Panels that
+    // animate their width then never blur again.
+    const double corner = 2 * margin + std::ceil(radius + shadow.spreadRadius);
+    const QSizeF small(2 * (corner - margin) + 1, 2 * (corner - margin) + 1);
+    const bool sliced = shape == BoxShape::rectangle && box.width() > small.width() &&
+                        box.height() > small.height() && std::abs(dpr - std::round(dpr)) < 1e-9;
+    if (!sliced) {
+        painter.drawImage(origin, shadowImage(box.size(), radius, shape, shadow, margin, dpr));
+        return;
     }
-    painter.drawImage(box.topLeft() - QPointF(margin, margin) + shadow.offset, *image);
+    const QImage& image = shadowImage(small, radius, shape, shadow, margin, dpr);
+    const double full = small.width() + 2 * margin;  // logical size of the small image
+    // Logical edges of the three columns and rows, in the source and on the target.
+    const double source[4] = {0, corner, full - corner, full};
+    const QSizeF target = box.size() + QSizeF(2 * margin, 2 * margin);
+    const double xs[4] = {0, corner, target.width() - corner, target.width()};
+    const double ys[4] = {0, corner, target.height() - corner, target.height()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF to(origin.x() + xs[column], origin.y() + ys[row],
+                            xs[column + 1] - xs[column], ys[row + 1] - ys[row]);
+            const QRectF from(source[column] * dpr, source[row] * dpr,
+                              (source[column + 1] - source[column]) * dpr,
+                              (source[row + 1] - source[row]) * dpr);
+            painter.drawImage(to, image, from);
+        }
+    }
 }
 
 void paintBoxDecoration(QPainter& painter, const QRectF& box, const BoxDecoration& decoration,
