@@ -43,6 +43,81 @@ private Q_SLOTS:
         QVERIFY(config.googleClientSecret.isEmpty());
     }
 
+    // Every address of the file, with each scheme, towards loopback and towards other hosts:
+    // plain http only for a loopback address, WebSocket schemes never (the file holds web
+    // addresses; the streaming one is derived from the backend's).
+    void addressesNeedTlsExceptForLoopback_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        const QStringList fields{u"backendBaseUrl"_s, u"keycloakBaseUrl"_s, u"updateFeedBaseUrl"_s,
+                                 u"googleAuthorizationEndpoint"_s, u"googleTokenEndpoint"_s};
+        const QList<std::pair<QString, bool>> hosts{{u"127.0.0.1:8787"_s, true},
+                                                    {u"127.10.0.3"_s, true},
+                                                    {u"[::1]:8787"_s, true},
+                                                    {u"localhost:8787"_s, false},
+                                                    {u"127.0.0.1.example.com"_s, false},
+                                                    {u"10.0.0.5"_s, false},
+                                                    {u"api.example.com"_s, false}};
+        for (const QString& field : fields) {
+            for (const auto& [host, loopback] : hosts) {
+                for (const QString& scheme : {u"http"_s, u"https"_s, u"ws"_s, u"wss"_s}) {
+                    const bool accepted = scheme == u"https"_s || (scheme == u"http"_s && loopback);
+                    const QString url = scheme + u"://"_s + host + u"/x"_s;
+                    QTest::addRow("%s %s", qPrintable(field), qPrintable(url))
+                        << field << url << accepted;
+                }
+            }
+        }
+    }
+    void addressesNeedTlsExceptForLoopback() {
+        QFETCH(QString, field);
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        auto object = valid();
+        object[field] = url;
+        try {
+            (void)AppConfig::fromJson(QJsonDocument(object).toJson());
+            QVERIFY2(accepted, "a cleartext or non-web address was accepted");
+        } catch (const std::invalid_argument& error) {
+            QVERIFY2(!accepted, error.what());
+            QVERIFY(QString::fromUtf8(error.what()).contains(field));
+        }
+    }
+
+    void googleEndpointsNeedTheClientSecret_data() {
+        QTest::addColumn<QString>("authorization");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("accepted");
+        const QString auth = u"https://accounts.google.com/o/oauth2/v2/auth"_s;
+        const QString token = u"https://oauth2.googleapis.com/token"_s;
+        QTest::newRow("google without secret") << auth << token << u""_s << false;
+        QTest::newRow("google with secret") << auth << token << u"GOCSPX-x"_s << true;
+        QTest::newRow("google token endpoint only")
+            << u"https://sso.example.com/auth"_s << token << u""_s << false;
+        QTest::newRow("look-alike host") << u"https://accounts.google.com.example.com/auth"_s
+                                         << u"https://notgoogleapis.com/token"_s << u""_s << true;
+    }
+    void googleEndpointsNeedTheClientSecret() {
+        QFETCH(QString, authorization);
+        QFETCH(QString, token);
+        QFETCH(QString, secret);
+        QFETCH(bool, accepted);
+        auto object = valid();
+        object[u"googleAuthorizationEndpoint"_s] = authorization;
+        object[u"googleTokenEndpoint"_s] = token;
+        object[u"googleClientSecret"_s] = secret;
+        try {
+            const auto config = AppConfig::fromJson(QJsonDocument(object).toJson());
+            QVERIFY(accepted);
+            QCOMPARE(config.googleClientSecret, secret);
+        } catch (const std::invalid_argument& error) {
+            QVERIFY2(!accepted, error.what());
+            QVERIFY(QString::fromUtf8(error.what()).contains(u"googleClientSecret"_s));
+        }
+    }
+
     void badFileIsRefused_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QJsonValue>("value");
@@ -54,6 +129,10 @@ private Q_SLOTS:
         QTest::newRow("secret not a uuid")
             << u"keycloakClientSecret"_s << QJsonValue(u"s3cr3t-value"_s);
         QTest::newRow("client id a number") << u"googleClientId"_s << QJsonValue(42);
+        QTest::newRow("client id a placeholder")
+            << u"googleClientId"_s << QJsonValue(u"<client id>.apps.googleusercontent.com"_s);
+        QTest::newRow("client secret a placeholder")
+            << u"googleClientSecret"_s << QJsonValue(u"<s3cr3t>"_s);
     }
     void badFileIsRefused() {
         QFETCH(QString, field);

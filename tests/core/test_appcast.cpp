@@ -79,6 +79,37 @@ private Q_SLOTS:
         QVERIFY(releases[0].releaseNotesUrl.isEmpty());
     }
 
+    // The browser is sent to these links: https, or plain http to a loopback address only.
+    void linksNeedTlsExceptForLoopback_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("https") << u"https://updates.example.com/v.exe"_s << true;
+        QTest::newRow("http elsewhere") << u"http://updates.example.com/v.exe"_s << false;
+        QTest::newRow("http loopback") << u"http://127.0.0.1:8787/v.exe"_s << true;
+        QTest::newRow("http localhost name") << u"http://localhost:8787/v.exe"_s << false;
+        QTest::newRow("wss") << u"wss://updates.example.com/v.exe"_s << false;
+    }
+    void linksNeedTlsExceptForLoopback() {
+        QFETCH(QString, url);
+        QFETCH(bool, kept);
+        const QByteArray item =
+            "\n<item><sparkle:version>3.0</sparkle:version><sparkle:releaseNotesLink>" +
+            url.toUtf8() + "</sparkle:releaseNotesLink><enclosure url='" + url.toUtf8() +
+            "'/></item>";
+        const auto releases = Appcast::parse(feed(item));
+        QCOMPARE(releases.size(), kept ? 1u : 0u);
+        if (kept) {
+            QCOMPARE(releases[0].downloadUrl, QUrl(url));
+            QCOMPARE(releases[0].releaseNotesUrl, QUrl(url));
+        }
+        // The notes link alone is dropped; the release stays with a safe enclosure.
+        const QByteArray notesOnly =
+            "\n<item><sparkle:version>3.0</sparkle:version><sparkle:releaseNotesLink>" +
+            url.toUtf8() +
+            "</sparkle:releaseNotesLink><enclosure url='https://e.com/v.exe'/></item>";
+        QCOMPARE(Appcast::parse(feed(notesOnly)).at(0).releaseNotesUrl.isEmpty(), !kept);
+    }
+
     void latestIsTheHighestVersionNotTheFirstItem() {
         const auto releases =
             Appcast::parse(feed("\n"

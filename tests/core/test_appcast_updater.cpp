@@ -277,6 +277,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::newRow("file") << u"file:///etc/appcast.xml"_s;
         QTest::newRow("relative") << u"windows/appcast.xml"_s;
+        QTest::newRow("cleartext to another host") << u"http://updates.example.com/a.xml"_s;
     }
     void refusesFeedAddressesItCannotRead() {
         QFETCH(QString, url);

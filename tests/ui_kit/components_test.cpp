@@ -130,12 +130,15 @@ private Q_SLOTS:
         QVERIFY(!item.isAnimating());
     }
 
+    // No address, or one that would fetch the picture in the clear from another host: no request.
     void networkImageWithoutUrlMakesNoRequest_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("requests");
         QTest::newRow("empty") << QString() << 0;
         QTest::newRow("blank") << u"  "_s << 0;
-        QTest::newRow("address") << u"http://127.0.0.1:9/avatar.png"_s << 1;
+        QTest::newRow("cleartext elsewhere") << u"http://photos.example.com/a.png"_s << 0;
+        QTest::newRow("file") << u"file:///etc/passwd"_s << 0;
+        QTest::newRow("loopback") << u"http://127.0.0.1:9/avatar.png"_s << 1;
     }
 
     void networkImageWithoutUrlMakesNoRequest() {

@@ -1,11 +1,14 @@
 #include "core/config/app_config.h"
 
+#include "core/network/url_policy.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velmo::core {
@@ -32,14 +35,29 @@ QString text(const QJsonObject& object, const QString& field, bool required) {
     return value.toString();
 }
 
+// Tokens and the Keycloak client secret travel to these addresses: a typo must not send them in
+// the clear.
 void checkUrl(const QString& value, const QString& field, bool allowEmpty) {
     if (value.isEmpty() && allowEmpty) {
         return;
     }
-    const QUrl url(value, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        fail(u"field \""_s + field + u"\" is not an absolute URL"_s);
+    if (const auto problem = webUrlProblem(QUrl(value, QUrl::StrictMode))) {
+        fail(u"field \""_s + field + u"\" "_s + *problem);
     }
+}
+
+// OAuth client identifiers and secrets: letters, digits, ".", "-" and "_". A template's
+// "<placeholder>" is not one.
+bool isClientText(const QString& value) {
+    return !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' || c == u'_';
+    });
+}
+
+bool isGoogleHost(const QString& host) {
+    const QString name = host.toLower();
+    return name == u"google.com"_s || name.endsWith(u".google.com"_s) ||
+           name == u"googleapis.com"_s || name.endsWith(u".googleapis.com"_s);
 }
 
 }  // namespace
@@ -75,8 +93,17 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
         QUuid::fromString(config.keycloakClientSecret).isNull()) {
         fail(u"field \"keycloakClientSecret\" must be a hyphenated UUID"_s);
     }
-    if (config.googleClientId.isEmpty()) {
-        fail(u"field \"googleClientId\" is empty"_s);
+    if (!isClientText(config.googleClientId)) {
+        fail(u"field \"googleClientId\" is not a client identifier"_s);
+    }
+    if (!config.googleClientSecret.isEmpty() && !isClientText(config.googleClientSecret)) {
+        fail(u"field \"googleClientSecret\" is not a client secret"_s);
+    }
+    // Google's desktop clients must present their secret when trading the code for tokens.
+    if (config.googleClientSecret.isEmpty() &&
+        (isGoogleHost(QUrl(config.googleAuthorizationEndpoint).host()) ||
+         isGoogleHost(QUrl(config.googleTokenEndpoint).host()))) {
+        fail(u"field \"googleClientSecret\" is required with Google's own endpoints"_s);
     }
     return config;
 }

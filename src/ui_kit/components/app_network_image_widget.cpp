@@ -1,5 +1,6 @@
 #include "ui_kit/components/app_network_image_widget.h"
 
+#include "core/network/url_policy.h"
 #include "theme/app_theme.h"
 
 #include <QCache>
@@ -76,8 +77,9 @@ void AppNetworkImageWidget::setUrl(const QString& url) {
     _picture = QImage();
     cancel();
     update();
-    const QUrl parsed(url);
-    if (url.trimmed().isEmpty() || !parsed.isValid()) {
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    // A picture is never fetched in the clear from another host: the placeholder stays.
+    if (!core::isAllowedWebUrl(parsed)) {
         return;
     }
     if (const auto* cached = memoryCache().object(url)) {

@@ -1,6 +1,6 @@
 // A picture from the network in a square or circle, with a centred placeholder icon while it
 // loads, when it fails and when there is no address. Pictures go through a disk cache; an
-// empty address makes no request at all.
+// empty address, or one that is neither https nor http to loopback, makes no request at all.
 #pragma once
 
 #include "theme/app_icon.h"

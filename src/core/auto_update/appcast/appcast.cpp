@@ -1,5 +1,7 @@
 #include "core/auto_update/appcast/appcast.h"
 
+#include "core/network/url_policy.h"
+
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 
@@ -24,10 +26,10 @@ std::optional<QVersionNumber> parseVersion(const QString& text) {
     return version.normalized();
 }
 
+// The installer and the notes open in the browser: never over plain HTTP to another host.
 QUrl webUrl(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const bool web = url.scheme() == u"https"_s || url.scheme() == u"http"_s;
-    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+    return isAllowedWebUrl(url) ? url : QUrl();
 }
 
 bool isSparkle(const QXmlStreamReader& reader, QStringView name) {

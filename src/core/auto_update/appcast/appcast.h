@@ -17,9 +17,9 @@ struct AppcastRelease {
     QString version;
     // Shown to the employee (sparkle:shortVersionString, else the version).
     QString displayVersion;
-    // Empty when the feed gives none or gives one that is not http(s).
+    // Empty when the feed gives none or gives one that is not https (or http to loopback).
     QUrl releaseNotesUrl;
-    // The enclosure's http(s) address.
+    // The enclosure's https address (or http to loopback).
     QUrl downloadUrl;
 
     bool operator==(const AppcastRelease&) const = default;
@@ -33,9 +33,9 @@ public:
 class Appcast final {
 public:
     // The usable releases of the feed, in feed order. An item without a valid dotted version or
-    // without an http(s) enclosure is left out. Throws AppcastError when the document is not
-    // well-formed XML or not an RSS feed. `itemCount`, when given, receives the number of items,
-    // usable or not (a feed that publishes nothing yet is not a broken one).
+    // without an https (or loopback http) enclosure is left out. Throws AppcastError when the
+    // document is not well-formed XML or not an RSS feed. `itemCount`, when given, receives the
+    // number of items, usable or not (a feed that publishes nothing yet is not a broken one).
     [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml,
                                                            int* itemCount = nullptr);
 

@@ -3,6 +3,7 @@
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
 #include "core/managers/package_info_manager.h"
+#include "core/network/url_policy.h"
 
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -22,8 +23,8 @@ AppcastUpdater::AppcastUpdater(PromptProvider promptProvider)
 
 QCoro::Task<void> AppcastUpdater::setFeedUrl(const QString& feedUrl) {
     const QUrl url(feedUrl, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s)) {
-        throw std::invalid_argument("Update feed address must be an http(s) address");
+    if (!isAllowedWebUrl(url)) {
+        throw std::invalid_argument("Update feed address must be an https address");
     }
     _feedUrl = url;
     updateSchedule();
