@@ -2,10 +2,12 @@
 
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
+#include "core/network/network_access.h"
 #include "rpc/connection_timeout.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
 
+#include <QAuthenticator>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDebug>
@@ -83,6 +85,7 @@ RpcClient::RpcClient(QString baseUrl, const SerializationManager& registry,
       _registry(registry),
       _keyProvider(std::move(keyProvider)),
       _network(new QNetworkAccessManager(this)) {
+    core::prepareNetworkAccess(*_network);
     _connectionTimer.setSingleShot(true);
     connect(&_connectionTimer, &QTimer::timeout, this,
             [this] { core::runDetached(onConnectionTimeout(), "streaming connection time-out"); });
@@ -133,9 +136,7 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
             throw SocketException(u"Connection timed out"_s);
         }
         if (!status.isValid() || isTransportError(rawReply->error())) {
-            if (rawReply->error() == QNetworkReply::SslHandshakeFailedError) {
-                throw TlsHandshakeException(rawReply->errorString());
-            }
+            core::throwIfRefused(*rawReply);
             throw SocketException(rawReply->errorString());
         }
         const QByteArray bytes = rawReply->readAll();
@@ -228,6 +229,18 @@ QCoro::Task<void> RpcClient::openStream() {
             if (const auto c = weak.lock()) {
                 endConnection(c, false);
             }
+        });
+        // The connection ends on these like on any error; the log says why.
+        connect(socket, &QWebSocket::sslErrors, this,
+                [host = url.host()](const QList<QSslError>& errors) {
+                    const core::CertificateFailure refused(core::classifyCertificateErrors(errors),
+                                                           host);
+                    qWarning().noquote()
+                        << u"Streaming connection refused: "_s + refused.description();
+                });
+        connect(socket, &QWebSocket::proxyAuthenticationRequired, this, [] {
+            qWarning().noquote() << "Streaming connection refused:"
+                                 << core::ProxyAuthenticationFailure().what();
         });
         connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this, weak] {

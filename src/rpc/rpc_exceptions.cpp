@@ -30,8 +30,4 @@ QString SocketException::toString() const {
     return u"SocketException: "_s + _message;
 }
 
-QString TlsHandshakeException::toString() const {
-    return u"HandshakeException: "_s + _message;
-}
-
 }  // namespace velmo::rpc

@@ -73,16 +73,6 @@ private:
     QString _message;
 };
 
-// The server's certificate failed validation.
-class TlsHandshakeException final : public RpcFailure {
-public:
-    explicit TlsHandshakeException(QString message) : _message(std::move(message)) {}
-    [[nodiscard]] QString toString() const override;
-
-private:
-    QString _message;
-};
-
 // Base of the backend's own exception classes, which arrive class-tagged in failure bodies.
 class SerializableException : public RpcFailure {};
 

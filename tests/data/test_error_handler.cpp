@@ -2,6 +2,7 @@
 // authorised scope adds.
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
+#include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "data/exception/exception_di.h"
 #include "protocol/velmo_be_client.h"
@@ -106,6 +107,16 @@ const std::vector<Row>& rows() {
          typeid(UnknownAppException),
          {},
          u"RpcClientException, statusCode = 404"_s},
+        {"refused certificate",
+         failing(CertificateFailure(CertificateProblem::wrongHost, u"api.example.com"_s)),
+         typeid(UntrustedCertificateException),
+         {},
+         u"api.example.com: the certificate belongs to another server"_s},
+        {"proxy asking for credentials",
+         failing(ProxyAuthenticationFailure()),
+         typeid(ProxyAuthenticationException),
+         {},
+         {}},
         {"socket",
          failing(rpc::SocketException(u"Connection refused"_s)),
          typeid(AppSocketException),

@@ -28,6 +28,7 @@ public:
         QByteArray body = "null";
         QByteArray contentType = "application/json";
         int delayMs = 0;
+        QList<std::pair<QByteArray, QByteArray>> headers = {};
     };
 
     FixtureHttpServer() {
@@ -78,6 +79,9 @@ private:
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
                 out += "Content-Type: " + response.contentType + "\r\n";
                 out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                for (const auto& [name, value] : response.headers) {
+                    out += name + ": " + value + "\r\n";
+                }
                 out += "Connection: close\r\n\r\n" + response.body;
                 socket->write(out);
                 socket->disconnectFromHost();

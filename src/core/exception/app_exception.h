@@ -59,6 +59,8 @@ VELMO_KEYED_EXCEPTION(DeviceSessionNotFoundException, "errors.deviceSessionNotFo
 VELMO_KEYED_EXCEPTION(GoogleUserEmptyException, "errors.googleUserIsEmpty");
 VELMO_KEYED_EXCEPTION(SerialNumberExtractionException, "errors.failedToGetSerialNumber");
 VELMO_KEYED_EXCEPTION(UserDataSaveException, "errors.failedToSaveUserData");
+// The network's proxy wants credentials that the program does not have.
+VELMO_KEYED_EXCEPTION(ProxyAuthenticationException, "errors.proxyAuthenticationRequired");
 
 #undef VELMO_KEYED_EXCEPTION
 
@@ -67,6 +69,16 @@ class AppPlatformException final : public AppException {
 public:
     explicit AppPlatformException(std::optional<QString> details = {})
         : AppException(KeyOnly{}, QStringLiteral("errors.platformException"), std::move(details)) {}
+    [[noreturn]] void raise() const override { throw *this; }
+};
+
+// The server's certificate failed validation, so nothing was sent; details: the host and what is
+// wrong with its certificate.
+class UntrustedCertificateException final : public AppException {
+public:
+    explicit UntrustedCertificateException(std::optional<QString> details = {})
+        : AppException(KeyOnly{}, QStringLiteral("errors.untrustedCertificate"),
+                       std::move(details)) {}
     [[noreturn]] void raise() const override { throw *this; }
 };
 

@@ -1,6 +1,7 @@
 #include "data/api_core/api_provider_core.h"
 
 #include "core/async/delete_later.h"
+#include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 
 #include <QCoroNetworkReply>
@@ -55,7 +56,9 @@ QString loggedUrl(const QUrl& url) {
 
 }  // namespace
 
-HttpClient::HttpClient() : _network(std::make_unique<QNetworkAccessManager>()) {}
+HttpClient::HttpClient() : _network(std::make_unique<QNetworkAccessManager>()) {
+    core::prepareNetworkAccess(*_network);
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -83,6 +86,7 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         qDebug().noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
+        core::throwIfRefused(*reply);
         throw HttpClientException(std::nullopt, reply->errorString());
     }
     const int code = status.toInt();

@@ -1,5 +1,6 @@
 #include "data/exception/error_handler.h"
 
+#include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "protocol/velmo_be_client.h"
 #include "rpc/rpc_exceptions.h"
@@ -70,6 +71,10 @@ std::shared_ptr<const AppException> ErrorHandler::map(std::exception_ptr error) 
         }
         // The full text form carries the response body, which is never shown.
         return unknown(failure.logSummary());
+    } catch (const core::CertificateFailure& failure) {
+        return std::make_shared<core::UntrustedCertificateException>(failure.description());
+    } catch (const core::ProxyAuthenticationFailure&) {
+        return std::make_shared<core::ProxyAuthenticationException>();
     } catch (const rpc::SocketException&) {
         return std::make_shared<core::AppSocketException>();
     } catch (const protocol::ServerException& failure) {

@@ -3,6 +3,7 @@
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
 #include "core/managers/package_info_manager.h"
+#include "core/network/network_access.h"
 #include "core/network/url_policy.h"
 
 #include <QCoroNetworkReply>
@@ -15,6 +16,7 @@ using namespace Qt::StringLiterals;
 
 AppcastUpdater::AppcastUpdater(PromptProvider promptProvider)
     : _promptProvider(std::move(promptProvider)) {
+    prepareNetworkAccess(_network);
     _timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&_timer, &QTimer::timeout, this, [this] {
         runDetached(runCheck(shared_from_this(), CheckKind::Background), "scheduled update check");

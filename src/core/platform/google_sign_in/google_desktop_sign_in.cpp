@@ -1,6 +1,8 @@
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 
 #include "core/async/delete_later.h"
+#include "core/exception/app_exception.h"
+#include "core/network/network_access.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
 #include "core/utilities/jwt.h"
 
@@ -41,7 +43,9 @@ GoogleDesktopSignIn::GoogleDesktopSignIn(GoogleSignInConfig config,
     : QObject(parent),
       _config(std::move(config)),
       _browser(browser ? std::move(browser) : std::make_shared<SystemBrowserLauncher>()),
-      _network(new QNetworkAccessManager(this)) {}
+      _network(new QNetworkAccessManager(this)) {
+    prepareNetworkAccess(*_network);
+}
 
 GoogleDesktopSignIn::~GoogleDesktopSignIn() = default;
 
@@ -127,6 +131,14 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
+        // No error handler stands behind this facility: it names these failures itself.
+        try {
+            throwIfRefused(*reply);
+        } catch (const CertificateFailure& failure) {
+            throw UntrustedCertificateException(failure.description());
+        } catch (const ProxyAuthenticationFailure&) {
+            throw ProxyAuthenticationException();
+        }
         throw std::runtime_error("Google sign-in: token request failed: " +
                                  reply->errorString().toStdString());
     }
