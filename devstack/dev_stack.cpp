@@ -7,6 +7,7 @@
 #include "loopback_http_server.h"
 #include "store.h"
 #include "stream_hub.h"
+#include "tls.h"
 #include "tokens.h"
 
 #include <QDir>
@@ -24,8 +25,8 @@ namespace {
 // RPC bodies are small; the cap keeps a hostile client from filling memory.
 constexpr qint64 kMaxBodyBytes = 256 * 1024;
 
-QString loopbackUrl(quint16 port) {
-    return u"http://127.0.0.1:"_s + QString::number(port);
+QString loopbackUrl(bool tls, quint16 port) {
+    return (tls ? u"https://127.0.0.1:"_s : u"http://127.0.0.1:"_s) + QString::number(port);
 }
 
 }  // namespace
@@ -75,24 +76,34 @@ void DevStack::start() {
         u"google"_s, kMaxBodyBytes,
         [this](const auto& request) { return _google->handle(request); }, this);
 
+    std::optional<QSslConfiguration> tls;
+    if (_options.tls) {
+        TlsIdentity identity = makeTlsIdentity(dir.absolutePath(), _options.certificateKind);
+        tls = identity.server;
+        _authorityFile = identity.authorityFile;
+    }
     for (const auto& [server, port, url, name] :
          {std::tuple{_backendServer, _options.backendPort, &_backendUrl, "backend"},
           std::tuple{_keycloakServer, _options.keycloakPort, &_keycloakUrl, "keycloak"},
           std::tuple{_googleServer, _options.googlePort, &_googleUrl, "google"}}) {
-        const quint16 bound = server->start(port);
+        const quint16 bound = server->start(port, tls);
         if (bound == 0) {
             throw std::runtime_error(std::string("cannot listen on 127.0.0.1:") +
                                      std::to_string(port) + " (" + name + ")");
         }
-        *url = loopbackUrl(bound);
+        *url = loopbackUrl(_options.tls, bound);
     }
     _backendUrl += u'/';
     _tokens->setKeycloakIssuer(_keycloakUrl + u"/auth/realms/"_s + kKeycloakRealm);
 }
 
 QString DevStack::readyLine() const {
-    return u"ready backend="_s + _backendUrl + u" keycloak="_s + _keycloakUrl + u" google="_s +
-           _googleUrl;
+    QString line = u"ready backend="_s + _backendUrl + u" keycloak="_s + _keycloakUrl +
+                   u" google="_s + _googleUrl;
+    if (!_authorityFile.isEmpty()) {
+        line += u" ca="_s + _authorityFile;
+    }
+    return line;
 }
 
 }  // namespace velmo::devstack

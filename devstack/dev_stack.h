@@ -27,7 +27,7 @@ public:
 
     // Opens the store and listens on every port; throws with a message on failure.
     void start();
-    // "ready backend=URL keycloak=URL google=URL"
+    // "ready backend=URL keycloak=URL google=URL", then " ca=FILE" over TLS
     [[nodiscard]] QString readyLine() const;
 
 private:
@@ -42,6 +42,7 @@ private:
     LoopbackHttpServer* _keycloakServer = nullptr;
     LoopbackHttpServer* _googleServer = nullptr;
     QString _backendUrl, _keycloakUrl, _googleUrl;
+    QString _authorityFile;
 };
 
 }  // namespace velmo::devstack

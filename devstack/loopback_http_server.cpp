@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -86,15 +87,24 @@ QString methodName(QHttpServerRequest::Method method) {
 // runs before the server's own because it is connected first.
 class CappedTcpServer final : public QTcpServer {
 public:
-    CappedTcpServer(QString name, qint64 maxBodyBytes, QObject* parent)
-        : QTcpServer(parent), _name(std::move(name)), _maxBodyBytes(maxBodyBytes) {}
+    CappedTcpServer(QString name, qint64 maxBodyBytes, std::optional<QSslConfiguration> tls,
+                    QObject* parent)
+        : QTcpServer(parent),
+          _name(std::move(name)),
+          _maxBodyBytes(maxBodyBytes),
+          _tls(std::move(tls)) {}
 
 protected:
     void incomingConnection(qintptr handle) override {
-        auto* socket = new QTcpSocket(this);
+        // Over TLS the HTTP server and the guard below read the decrypted stream.
+        auto* socket = _tls ? new QSslSocket(this) : new QTcpSocket(this);
         if (!socket->setSocketDescriptor(handle)) {
             delete socket;
             return;
+        }
+        if (auto* tlsSocket = qobject_cast<QSslSocket*>(socket)) {
+            tlsSocket->setSslConfiguration(*_tls);
+            tlsSocket->startServerEncryption();
         }
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { guard(socket); });
         addPendingConnection(socket);
@@ -174,6 +184,7 @@ private:
 
     QString _name;
     qint64 _maxBodyBytes;
+    std::optional<QSslConfiguration> _tls;
 };
 
 }  // namespace
@@ -231,8 +242,8 @@ LoopbackHttpServer::LoopbackHttpServer(QString name, qint64 maxBodyBytes, Handle
       _maxBodyBytes(maxBodyBytes),
       _handler(std::move(handler)) {}
 
-quint16 LoopbackHttpServer::start(quint16 port) {
-    auto* server = new CappedTcpServer(_name, _maxBodyBytes, this);
+quint16 LoopbackHttpServer::start(quint16 port, const std::optional<QSslConfiguration>& tls) {
+    auto* server = new CappedTcpServer(_name, _maxBodyBytes, tls, this);
     if (!server->listen(QHostAddress::LocalHost, port)) {
         delete server;
         return 0;

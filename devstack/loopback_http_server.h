@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -49,8 +50,9 @@ public:
 
     void setUpgradeHandler(UpgradeHandler handler) { _upgradeHandler = std::move(handler); }
 
-    // Listens on 127.0.0.1; port 0 lets the system choose. Returns the port, or 0 on failure.
-    quint16 start(quint16 port);
+    // Listens on 127.0.0.1, over TLS when a configuration is given; port 0 lets the system choose.
+    // Returns the port, or 0 on failure.
+    quint16 start(quint16 port, const std::optional<QSslConfiguration>& tls = std::nullopt);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

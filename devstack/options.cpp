@@ -44,7 +44,8 @@ std::variant<Options, OptionsHelp, OptionsError> parseOptions(const QStringList&
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Local stand-in for the company backend, Keycloak and Google, on 127.0.0.1.\n"
-        "Prints \"ready backend=URL keycloak=URL google=URL\" once every port listens."_s);
+        "Prints \"ready backend=URL keycloak=URL google=URL\" once every port listens (with\n"
+        "--tls, followed by \"ca=FILE\", the test authority to trust)."_s);
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
     parser.addOption(help);
     parser.addOption({u"data-dir"_s, u"Folder of the database and signing key."_s, u"DIR"_s});
@@ -68,6 +69,13 @@ std::variant<Options, OptionsHelp, OptionsError> parseOptions(const QStringList&
                       u"Client secret Keycloak expects (default: the build's)."_s, u"SECRET"_s});
     parser.addOption(
         {u"google-client-id"_s, u"Client id Google expects (default: the build's)."_s, u"ID"_s});
+    parser.addOption({u"tls"_s,
+                      u"Serve HTTPS and WSS with a certificate from a test authority in "
+                      u"the data folder (its file is named on the ready line)."_s});
+    parser.addOption({u"tls-certificate"_s,
+                      u"For tests of refusals: serve a bad certificate, self-signed, wrong-host "
+                      u"or expired (implies --tls)."_s,
+                      u"KIND"_s});
 
     if (!parser.parse(arguments)) {
         return OptionsError{parser.errorText()};
@@ -109,6 +117,15 @@ std::variant<Options, OptionsHelp, OptionsError> parseOptions(const QStringList&
     if (parser.isSet(u"google-client-id"_s)) {
         options.googleClientId = parser.value(u"google-client-id"_s);
     }
+    if (parser.isSet(u"tls-certificate"_s)) {
+        const auto kind = certificateKindFromName(parser.value(u"tls-certificate"_s));
+        if (!kind) {
+            return OptionsError{
+                u"--tls-certificate needs one of valid, self-signed, wrong-host, expired"_s};
+        }
+        options.certificateKind = *kind;
+    }
+    options.tls = parser.isSet(u"tls"_s) || parser.isSet(u"tls-certificate"_s);
     if (options.dataDir.isEmpty()) {
         return OptionsError{u"no data folder: pass --data-dir"_s};
     }

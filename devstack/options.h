@@ -1,6 +1,8 @@
 // Command-line options of the stand-in (a developer tool, so flags are fine).
 #pragma once
 
+#include "tls.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,9 @@ struct Options {
     QString keycloakClientSecret;
     QString googleClientId;
     QString googleClientSecret;
+    // HTTPS and WSS on every port, with a certificate of this kind.
+    bool tls = false;
+    CertificateKind certificateKind = CertificateKind::valid;
 };
 
 struct OptionsHelp {

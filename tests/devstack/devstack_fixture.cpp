@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,17 @@ const QString kVerifier = u"test-verifier-0123456789-abcdefghijklmnopqrstuvwxyz"
 const QString kRedirect = u"http://127.0.0.1:49152/callback"_s;
 
 }  // namespace
+
+bool trustAuthority(const QString& pemFile) {
+    const QList<QSslCertificate> authority = QSslCertificate::fromPath(pemFile);
+    if (authority.isEmpty()) {
+        return false;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(authority);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+}
 
 QJsonObject HttpResult::json() const {
     return QJsonDocument::fromJson(body).object();
@@ -52,7 +65,7 @@ DevStackProcess::~DevStackProcess() {
 QString DevStackProcess::start(const QStringList& extraArguments) {
     _process.setArguments(QStringList{u"--data-dir"_s, _dataDir.path() + u"/data"_s,
                                       u"--backend-port"_s, u"0"_s, u"--keycloak-port"_s, u"0"_s,
-                                      u"--google-port"_s, u"0"_s} +
+                                      u"--google-port"_s, u"0"_s, u"--tls"_s} +
                           extraArguments);
     _process.start();
     if (!_process.waitForStarted(10000)) {
@@ -68,13 +81,18 @@ QString DevStackProcess::start(const QStringList& extraArguments) {
     }
     _log += _process.readAllStandardError();
     const QList<QByteArray> words = out.trimmed().split(' ');
-    if (words.size() != 4 || words[0] != "ready" || !words[1].startsWith("backend=") ||
-        !words[2].startsWith("keycloak=") || !words[3].startsWith("google=")) {
+    if (words.size() != 5 || words[0] != "ready" || !words[1].startsWith("backend=") ||
+        !words[2].startsWith("keycloak=") || !words[3].startsWith("google=") ||
+        !words[4].startsWith("ca=")) {
         return u"no ready line: "_s + QString::fromUtf8(out + _log);
     }
     _backend = QUrl(QString::fromUtf8(words[1].mid(8)));
     _keycloak = QUrl(QString::fromUtf8(words[2].mid(9)));
     _google = QUrl(QString::fromUtf8(words[3].mid(7)));
+    _authorityFile = QString::fromUtf8(words[4].mid(3));
+    if (!trustAuthority(_authorityFile)) {
+        return u"the stand-in's authority cannot be read: "_s + _authorityFile;
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
-// Runs velmo-devstack as a separate process on free loopback ports with its own data folder, and
-// talks to it with plain HTTP requests, as the program and the e2e tests do.
+// Runs velmo-devstack as a separate process on free loopback ports with its own data folder, over
+// TLS, and talks to it with plain requests, as the program and the e2e tests do. The stand-in's
+// test authority is trusted by this test process only.
 #pragma once
 
 #include <QByteArray>
@@ -41,7 +42,8 @@ public:
     DevStackProcess();
     ~DevStackProcess();
 
-    // Starts the binary with ports 0 and waits for its ready line. Returns an error text or "".
+    // Starts the binary with ports 0 and TLS, waits for its ready line and trusts the authority it
+    // names. Returns an error text or "".
     [[nodiscard]] QString start(const QStringList& extraArguments = {});
     // Asks it to quit (SIGTERM) and returns its exit code; -1 when it crashed or hung.
     int stop();
@@ -54,6 +56,8 @@ public:
     [[nodiscard]] QUrl keycloak() const { return _keycloak; }
     [[nodiscard]] QUrl google() const { return _google; }
     [[nodiscard]] QUrl keycloakTokenUrl() const;
+    // The test authority's certificate file named on the ready line.
+    [[nodiscard]] QString authorityFile() const { return _authorityFile; }
 
     HttpResult get(const QUrl& url);
     HttpResult post(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
@@ -92,6 +96,11 @@ private:
     QByteArray _log;
     QNetworkAccessManager _network;
     QUrl _backend, _keycloak, _google;
+    QString _authorityFile;
 };
+
+// Adds the certificate authority in `pemFile` to the default TLS configuration of this process:
+// the tests' only way to trust the stand-in. Returns false when the file holds no certificate.
+bool trustAuthority(const QString& pemFile);
 
 }  // namespace velmo::test

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
+#include <QSslCertificate>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -391,6 +392,8 @@ private Q_SLOTS:
         QTest::newRow("port out of range") << QStringList{u"--backend-port"_s, u"70000"_s} << 2;
         QTest::newRow("lifetime zero") << QStringList{u"--access-ttl"_s, u"0"_s} << 2;
         QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2;
+        QTest::newRow("unknown certificate kind")
+            << QStringList{u"--tls-certificate"_s, u"revoked"_s} << 2;
         QTest::newRow("port in use")
             << QStringList{u"--data-dir"_s,      tmp,
                            u"--backend-port"_s,  QString::number(_stack.backend().port()),
@@ -424,12 +427,19 @@ private Q_SLOTS:
     void restartKeepsTheData() {
         const BackendSession session = _stack.signIn(kAnna, u"KEPT-SERIAL"_s);
         QCOMPARE(_stack.stop(), 0);
-        QFile key(_stack.dataDir() + u"/data/jwt.key"_s);
-        QCOMPARE(key.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::Permissions());
+        for (const QString& name : {u"jwt.key"_s, u"tls/ca.key"_s, u"tls/server.key"_s}) {
+            QFile key(_stack.dataDir() + u"/data/"_s + name);
+            QVERIFY2(key.exists(), qPrintable(name));
+            QCOMPARE(key.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::Permissions());
+        }
+        const auto authority = QSslCertificate::fromPath(_stack.authorityFile());
+        QCOMPARE(authority.size(), 1);
 
         QCOMPARE(_stack.start({u"--access-ttl"_s, u"600"_s}), QString());
+        // The authority is made once; only the server certificate is issued anew.
+        QCOMPARE(QSslCertificate::fromPath(_stack.authorityFile()), authority);
         const HttpResult devices = _stack.call(u"devices.myDevices"_s, {}, session.access);
         QCOMPARE(devices.status, 200);
         QVERIFY(devices.body.contains("KEPT-SERIAL"));

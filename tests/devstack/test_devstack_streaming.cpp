@@ -24,7 +24,7 @@ public:
         : _frames(&_socket, &QWebSocket::textMessageReceived),
           _disconnected(&_socket, &QWebSocket::disconnected) {
         QUrl url = backend;
-        url.setScheme(u"ws"_s);
+        url.setScheme(backend.scheme() == u"https"_s ? u"wss"_s : u"ws"_s);
         url.setPath(u"/websocket"_s);
         if (!auth.isEmpty()) {
             url.setQuery(u"auth="_s + QString::fromLatin1(QUrl::toPercentEncoding(auth)));
