@@ -54,7 +54,8 @@ void DevStack::start() {
     _backend = std::make_unique<BackendService>(
         *_store, *_tokens, *_streams, _options.accessTtlSeconds, _options.refreshTtlSeconds,
         [this] { return _backendUrl; });
-    _keycloak = std::make_unique<KeycloakService>(*_store, *_tokens, _options.keycloakClientSecret);
+    _keycloak = std::make_unique<KeycloakService>(*_store, *_tokens, _options.keycloakClientSecret,
+                                                  _options.googleClientId);
     _google = std::make_unique<GoogleService>(*_store, *_tokens, _options.googleClientId,
                                               _options.googleClientSecret,
                                               [this] { return _backendUrl; });

@@ -259,9 +259,10 @@ HttpReply GoogleService::token(const QHttpServerRequest& request) {
 
 HttpReply GoogleService::userInfo(const QHttpServerRequest& request) const {
     const QByteArray authorization = request.value("authorization");
-    const auto email = authorization.startsWith("Bearer ")
-                           ? _tokens.verifyGoogleAccess(QString::fromLatin1(authorization.mid(7)))
-                           : std::nullopt;
+    const auto email =
+        authorization.startsWith("Bearer ")
+            ? _tokens.verifyGoogleAccess(QString::fromLatin1(authorization.mid(7)), _clientId)
+            : std::nullopt;
     const auto employee = email ? _store.employeeByEmail(*email) : std::nullopt;
     if (!employee) {
         HttpReply reply = oauthError(401, u"invalid_token"_s, u"Invalid Credentials"_s);

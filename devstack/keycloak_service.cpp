@@ -61,7 +61,10 @@ HttpReply KeycloakService::exchange(const QHash<QString, QString>& form) const {
     if (form.value(u"subject_token_type"_s) != u"urn:ietf:params:oauth:token-type:access_token"_s) {
         return oauthError(400, u"invalid_request"_s, u"Invalid token type, must be access token"_s);
     }
-    const auto email = _tokens.verifyGoogleAccess(subject);
+    // The desktop client's secret is compiled into every copy of the program, so it proves
+    // nothing: the token must have been issued to the company's own Google client, or any app an
+    // employee once approved could trade its token for a company session.
+    const auto email = _tokens.verifyGoogleAccess(subject, _googleClientId);
     if (!email) {
         return oauthError(400, u"invalid_token"_s, u"invalid token"_s);
     }

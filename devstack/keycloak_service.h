@@ -1,6 +1,6 @@
 // Keycloak's token endpoint for the realm "corvane-group": the token-exchange grant (a Google
-// access token issued by the Google stand-in for Keycloak tokens) and the refresh grant, answering
-// and failing as Keycloak does.
+// access token issued by the Google stand-in to the company's desktop client, for Keycloak tokens)
+// and the refresh grant, answering and failing as Keycloak does.
 #pragma once
 
 #include "loopback_http_server.h"
@@ -12,8 +12,13 @@ class Tokens;
 
 class KeycloakService final {
 public:
-    KeycloakService(Store& store, const Tokens& tokens, QString clientSecret)
-        : _store(store), _tokens(tokens), _clientSecret(std::move(clientSecret)) {}
+    // `googleClientId`: the only Google client whose tokens may be exchanged.
+    KeycloakService(Store& store, const Tokens& tokens, QString clientSecret,
+                    QString googleClientId)
+        : _store(store),
+          _tokens(tokens),
+          _clientSecret(std::move(clientSecret)),
+          _googleClientId(std::move(googleClientId)) {}
 
     [[nodiscard]] HttpReply handle(const QHttpServerRequest& request) const;
 
@@ -25,6 +30,7 @@ private:
     Store& _store;
     const Tokens& _tokens;
     QString _clientSecret;
+    QString _googleClientId;
 };
 
 }  // namespace velmo::devstack

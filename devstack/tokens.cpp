@@ -52,11 +52,13 @@ QString Tokens::googleIdToken(const QString& email, const QString& name,
                       {u"exp"_s, issued + kGoogleAccessLifetime}});
 }
 
-std::optional<QString> Tokens::verifyGoogleAccess(const QString& token) const {
+std::optional<QString> Tokens::verifyGoogleAccess(const QString& token,
+                                                  const QString& audience) const {
     const auto claims = _jwt.verify(token);
     if (!claims || claims->value(u"iss"_s).toString() != kGoogleIssuer ||
         claims->value(u"typ"_s).toString() != u"google_access"_s ||
-        !isWholeNumber(claims->value(u"exp"_s)) || claims->value(u"exp"_s).toInteger() <= now()) {
+        claims->value(u"aud"_s).toString() != audience || !isWholeNumber(claims->value(u"exp"_s)) ||
+        claims->value(u"exp"_s).toInteger() <= now()) {
         return std::nullopt;
     }
     return claims->value(u"email"_s).toString();

@@ -45,8 +45,10 @@ public:
     [[nodiscard]] QString googleAccess(const QString& email, const QString& clientId) const;
     [[nodiscard]] QString googleIdToken(const QString& email, const QString& name,
                                         const QString& clientId) const;
-    // The e-mail address a valid, unexpired Google access token was issued for.
-    [[nodiscard]] std::optional<QString> verifyGoogleAccess(const QString& token) const;
+    // The e-mail address a valid, unexpired Google access token was issued for, when it was
+    // issued to `audience`.
+    [[nodiscard]] std::optional<QString> verifyGoogleAccess(const QString& token,
+                                                            const QString& audience) const;
 
     [[nodiscard]] KeycloakPair keycloakPair(const QString& email) const;
     // The claims of a valid, unexpired Keycloak token of the given "typ" ("Bearer", "Refresh").

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -262,6 +263,20 @@ QJsonObject DevStackProcess::deviceInfo(const QString& serialNumber, const QStri
             {u"model"_s, u"Test Model"_s},
             {u"name"_s, name},
             {u"system"_s, system}};
+}
+
+QString DevStackProcess::signWithStandInKey(const QJsonObject& claims) const {
+    QFile file(_dataDir.path() + u"/data/jwt.key"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
+    constexpr auto mode = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray input = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(mode) + '.' +
+                             QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(mode);
+    return QString::fromLatin1(
+        input + '.' +
+        QMessageAuthenticationCode::hash(input, key, QCryptographicHash::Sha256).toBase64(mode));
 }
 
 QJsonObject DevStackProcess::jwtPayload(const QString& token) {

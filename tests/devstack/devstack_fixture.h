@@ -76,6 +76,9 @@ public:
                           const QString& serialNumber = QStringLiteral("TEST-SN-1"),
                           const QString& deviceName = QStringLiteral("TEST-PC"));
 
+    // A token signed with the stand-in's own key, as if it had issued these claims.
+    [[nodiscard]] QString signWithStandInKey(const QJsonObject& claims) const;
+
     // Runs the binary to its end with these arguments only; returns its exit code.
     static int runToExit(const QStringList& arguments, QByteArray* output = nullptr);
     // The deployment file the program and the stand-in are built with.

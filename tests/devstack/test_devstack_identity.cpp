@@ -2,6 +2,7 @@
 // and Google's code flow with PKCE, its refusals and its consent page.
 #include "devstack_fixture.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -228,6 +229,14 @@ private Q_SLOTS:
             << Fields{{u"client_id"_s, u"admin-cli"_s}} << 401 << u"unauthorized_client"_s;
         QTest::newRow("forged subject")
             << Fields{{u"subject_token"_s, u"a.b.c"_s}} << 400 << u"invalid_token"_s;
+        // Google's genuine token for the employee, issued to another app of the company: the
+        // desktop client's secret is public, so only the audience tells them apart.
+        QTest::newRow("issued to another client")
+            << Fields{{u"subject_token"_s, u"@aud:intranet.apps.example.com"_s}} << 400
+            << u"invalid_token"_s;
+        QTest::newRow("issued to this client")
+            << Fields{{u"subject_token"_s, u"@aud:"_s + DevStackProcess::googleClientId()}} << 200
+            << QString();
         QTest::newRow("no subject")
             << Fields{{u"subject_token"_s, QString()}} << 400 << u"invalid_request"_s;
         QTest::newRow("other issuer")
@@ -246,7 +255,16 @@ private Q_SLOTS:
                       {u"subject_issuer"_s, u"google"_s},
                       {u"subject_token_type"_s, u"urn:ietf:params:oauth:token-type:access_token"_s},
                       {u"subject_token"_s, _stack.googleAccessToken(kAnna)}};
-        for (const auto& [key, value] : changes) {
+        for (auto [key, value] : changes) {
+            if (value.startsWith(u"@aud:"_s)) {
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                value = _stack.signWithStandInKey({{u"iss"_s, u"https://accounts.google.com"_s},
+                                                   {u"typ"_s, u"google_access"_s},
+                                                   {u"aud"_s, value.mid(5)},
+                                                   {u"email"_s, kAnna},
+                                                   {u"iat"_s, now},
+                                                   {u"exp"_s, now + 600}});
+            }
             fields.removeIf([&](const auto& field) { return field.first == key; });
             if (!value.isNull()) {
                 fields.append({key, value});
