@@ -1,7 +1,9 @@
-// The rules every request follows: certificate errors named by what matters, and redirects never
-// followed by the clients that carry tokens and secrets.
+// The rules every request follows: certificate errors named by what matters, the proxy chosen
+// from the system's variables as curl would, and redirects never followed by the clients that
+// carry tokens and secrets.
 #include "core/managers/internet_connection_manager.h"
 #include "core/network/network_access.h"
+#include "core/network/system_proxy.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 #include "data/exception/error_handler.h"
 #include "data/keycloak/keycloak_api_provider.h"
@@ -11,6 +13,7 @@
 #include "support/fixture_servers.h"
 #include "support/test_support.h"
 
+#include <QNetworkProxyQuery>
 #include <QTest>
 
 using namespace velmo;
@@ -19,6 +22,40 @@ using core::CertificateProblem;
 
 Q_DECLARE_METATYPE(QList<QSslError::SslError>)
 Q_DECLARE_METATYPE(CertificateProblem)
+
+namespace {
+
+QString describe(const QNetworkProxy& proxy) {
+    QString kind;
+    switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+            return u"direct"_s;
+        case QNetworkProxy::HttpProxy:
+            kind = u"http "_s;
+            break;
+        case QNetworkProxy::Socks5Proxy:
+            kind = u"socks5 "_s;
+            break;
+        default:
+            kind = u"other "_s;
+    }
+    const QString user =
+        proxy.user().isEmpty() ? QString() : proxy.user() + u':' + proxy.password() + u'@';
+    return kind + user + proxy.hostName() + u':' + QString::number(proxy.port());
+}
+
+// "https://host:port/" asks for a request; "tunnel https host port" for a socket tagged as
+// QWebSocket tags it ("-" for no tag).
+QNetworkProxyQuery queryFor(const QString& target) {
+    if (!target.startsWith(u"tunnel "_s)) {
+        return QNetworkProxyQuery(QUrl(target));
+    }
+    const QStringList parts = target.split(u' ');
+    return QNetworkProxyQuery(parts[2], parts[3].toInt(), parts[1] == u"-"_s ? QString() : parts[1],
+                              QNetworkProxyQuery::TcpSocket);
+}
+
+}  // namespace
 
 class TestNetworkRules : public QObject {
     Q_OBJECT
@@ -53,6 +90,86 @@ private Q_SLOTS:
             raised << QSslError(error);
         }
         QCOMPARE(core::classifyCertificateErrors(raised), problem);
+    }
+
+    void proxyFromTheVariables_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("proxy");
+        const QString api = u"https://api.corp.example/"_s;
+        const QString p = u"https_proxy=http://proxy.corp.example:3128"_s;
+        const QString viaP = u"http proxy.corp.example:3128"_s;
+        QTest::newRow("https") << QStringList{p} << api << viaP;
+        QTest::newRow("upper case, no scheme")
+            << QStringList{u"HTTPS_PROXY=proxy.corp.example:3128"_s} << api << viaP;
+        QTest::newRow("no port") << QStringList{u"https_proxy=http://proxy.corp.example"_s} << api
+                                 << u"http proxy.corp.example:1080"_s;
+        QTest::newRow("credentials")
+            << QStringList{u"https_proxy=http://alice:s%40cret@proxy.corp.example:3128"_s} << api
+            << u"http alice:s@cret@proxy.corp.example:3128"_s;
+        QTest::newRow("http_proxy is for http only")
+            << QStringList{u"http_proxy=http://web.corp.example:8080"_s} << api << u"direct"_s;
+        QTest::newRow("http") << QStringList{u"http_proxy=http://web.corp.example:8080"_s}
+                              << u"http://10.0.0.5/"_s << u"http web.corp.example:8080"_s;
+        QTest::newRow("HTTP_PROXY is ignored")
+            << QStringList{u"HTTP_PROXY=http://web.corp.example:8080"_s} << u"http://10.0.0.5/"_s
+            << u"direct"_s;
+        QTest::newRow("all_proxy") << QStringList{u"ALL_PROXY=socks5://socks.corp.example:1081"_s}
+                                   << api << u"socks5 socks.corp.example:1081"_s;
+        const QStringList both{p, u"http_proxy=http://web.corp.example:8080"_s};
+        QTest::newRow("wss tunnel") << both << u"tunnel https api.corp.example 443"_s << viaP;
+        QTest::newRow("ws tunnel")
+            << both << u"tunnel http api.corp.example 80"_s << u"http web.corp.example:8080"_s;
+        QTest::newRow("untagged tunnel") << both << u"tunnel - api.corp.example 443"_s << viaP;
+        QTest::newRow("no_proxy domain")
+            << QStringList{p, u"no_proxy=corp.example"_s} << api << u"direct"_s;
+        QTest::newRow("no_proxy the domain itself") << QStringList{p, u"no_proxy=corp.example"_s}
+                                                    << u"https://corp.example/"_s << u"direct"_s;
+        QTest::newRow("no_proxy is no suffix match")
+            << QStringList{p, u"no_proxy=corp.example"_s} << u"https://notcorp.example/"_s << viaP;
+        QTest::newRow("no_proxy leading dot")
+            << QStringList{p, u"NO_PROXY=.corp.example"_s} << api << u"direct"_s;
+        QTest::newRow("no_proxy wildcard")
+            << QStringList{p, u"no_proxy=localhost, *.corp.example"_s} << api << u"direct"_s;
+        QTest::newRow("no_proxy network")
+            << QStringList{p, u"no_proxy=10.0.0.0/8"_s} << u"https://10.1.2.3/"_s << u"direct"_s;
+        QTest::newRow("no_proxy other network")
+            << QStringList{p, u"no_proxy=10.0.0.0/8"_s} << u"https://11.1.2.3/"_s << viaP;
+        QTest::newRow("no_proxy address")
+            << QStringList{p, u"no_proxy=10.1.2.3"_s} << u"https://10.1.2.4/"_s << viaP;
+        QTest::newRow("no_proxy everything")
+            << QStringList{p, u"no_proxy=*"_s} << api << u"direct"_s;
+        QTest::newRow("loopback never")
+            << QStringList{p} << u"https://127.0.0.1:8787/"_s << u"direct"_s;
+        QTest::newRow("loopback tunnel never")
+            << QStringList{p} << u"tunnel https ::1 8787"_s << u"direct"_s;
+        QTest::newRow("localhost never")
+            << QStringList{p} << u"https://localhost:8787/"_s << u"direct"_s;
+        QTest::newRow("a TLS proxy Qt cannot speak")
+            << QStringList{u"https_proxy=https://proxy.corp.example:3128"_s} << api << u"direct"_s;
+    }
+    void proxyFromTheVariables() {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, target);
+        QFETCH(QString, proxy);
+        core::SystemProxyFactory factory([&](const char* name) {
+            for (const QString& variable : variables) {
+                if (variable.section(u'=', 0, 0) == QLatin1StringView(name)) {
+                    return variable.section(u'=', 1).toUtf8();
+                }
+            }
+            return QByteArray();
+        });
+        const auto chosen = factory.queryProxy(queryFor(target));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(describe(chosen.first()), proxy);
+    }
+
+    // Without any of the variables the system's own settings decide.
+    void withoutVariablesTheSystemDecides() {
+        core::SystemProxyFactory factory([](const char*) { return QByteArray(); });
+        const QNetworkProxyQuery query(QUrl(u"https://api.corp.example/"_s));
+        QCOMPARE(factory.queryProxy(query), QNetworkProxyFactory::systemProxyForQuery(query));
     }
 
     // A 3xx is an answer: a form with the Keycloak secret, a code exchange or a call with a token

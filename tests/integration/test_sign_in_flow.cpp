@@ -1,8 +1,11 @@
-// Sign-in, start-up check, renewal and sign-out against velmo-devstack on loopback: the real
-// providers and repositories, Google consent given by the one request the stand-in offers.
+// Sign-in, start-up check, renewal and sign-out against velmo-devstack on loopback over TLS: the
+// real providers and repositories, Google consent given by the one request the stand-in offers;
+// then the same traffic through a proxy.
+#include "core/auto_update/appcast/appcast_updater.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/exception/app_exception.h"
 #include "core/managers/internet_connection_manager.h"
+#include "core/network/system_proxy.h"
 #include "data/auth/auth_repository_impl.h"
 #include "data/exception/error_handler.h"
 #include "data/exception/post_login_layer_error_handler.h"
@@ -14,6 +17,7 @@
 #include "data/user/user_provider_impl.h"
 #include "devstack/devstack_fixture.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
+#include "support/connect_proxy.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/recording_navigation.h"
 #include "support/test_support.h"
@@ -50,6 +54,8 @@ public:
     bool open(const QUrl& url) override {
         ++opened;
         QUrl consent = url;
+        // The employee's browser reaches the stand-in directly, whatever name the program uses.
+        consent.setHost(u"127.0.0.1"_s);
         QUrlQuery query(url);
         query.addQueryItem(u"login_hint"_s, QString::fromLatin1(employee));
         query.addQueryItem(approve ? u"auto_approve"_s : u"auto_deny"_s, u"1"_s);
@@ -69,6 +75,27 @@ public:
     QNetworkAccessManager network;
 };
 
+// The same service by a name that only the proxy resolves: loopback and "localhost" never go
+// through a proxy. The stand-in's certificate covers the name.
+const QString kProxiedName = u"devstack.test"_s;
+
+QUrl byName(QUrl url) {
+    url.setHost(kProxiedName);
+    return url;
+}
+
+QString tunnelTo(const QUrl& url) {
+    return kProxiedName + u':' + QString::number(url.port());
+}
+
+// The program's proxy factory, with https_proxy set to `proxy` and nothing else.
+void useProxy(const QString& proxy) {
+    QNetworkProxyFactory::setApplicationProxyFactory(
+        new core::SystemProxyFactory([proxy](const char* name) {
+            return qstrcmp(name, "https_proxy") == 0 ? proxy.toUtf8() : QByteArray();
+        }));
+}
+
 class ShiftedClock final : public core::Clock {
 public:
     TimePoint now() const override { return core::SystemClock().now() + shift; }
@@ -85,7 +112,9 @@ class TestSignInFlow : public QObject {
     std::shared_ptr<test::FakeConnectivityMonitor> _monitor;
     std::shared_ptr<ErrorHandler> _errors;
     std::shared_ptr<SharedPreferencesProvider> _preferences;
+    std::shared_ptr<ServerPodClientProvider> _clients;
     std::shared_ptr<ServerPodProvider> _serverPod;
+    std::shared_ptr<KeycloakApiProvider> _keycloak;
     std::shared_ptr<ConsentingBrowser> _browser;
     std::shared_ptr<GoogleSignInProviderImpl> _google;
     std::shared_ptr<ShiftedClock> _clock;
@@ -93,7 +122,8 @@ class TestSignInFlow : public QObject {
 
     std::shared_ptr<MemorySecureStore> _secrets;
 
-    void build(const QUrl& keycloak, std::optional<QUrl> backend = std::nullopt) {
+    void build(const QUrl& keycloak, std::optional<QUrl> backend = std::nullopt,
+               std::optional<QUrl> googleBase = std::nullopt) {
         _monitor = std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
         auto internet = std::make_shared<core::InternetConnectionManager>(_monitor);
         test::spinEventLoop(3);
@@ -103,23 +133,22 @@ class TestSignInFlow : public QObject {
                                         QSettings::IniFormat),
             _secrets);
         QVERIFY(test::await(_preferences->initialize()).finished);
-        _serverPod = std::make_shared<ServerPodProvider>(
-            std::make_shared<ServerPodClientProvider>(
-                backend.value_or(_stack.backend()).toString(),
-                std::make_shared<ServerPodKeyManager>(_preferences)),
-            _errors);
+        _clients = std::make_shared<ServerPodClientProvider>(
+            backend.value_or(_stack.backend()).toString(),
+            std::make_shared<ServerPodKeyManager>(_preferences));
+        _serverPod = std::make_shared<ServerPodProvider>(_clients, _errors);
         const auto config = test::DevStackProcess::deployConfig();
-        auto keycloakProvider = std::make_shared<KeycloakApiProvider>(
+        _keycloak = std::make_shared<KeycloakApiProvider>(
             keycloak.toString(QUrl::StripTrailingSlash),
             config.value(u"keycloakClientSecret"_s).toString(), _errors);
         _clock = std::make_shared<ShiftedClock>();
         auto sessions = std::make_shared<SessionRepositoryImpl>(
-            std::make_shared<SessionApiProviderImpl>(_serverPod), keycloakProvider, _preferences,
-            _clock);
+            std::make_shared<SessionApiProviderImpl>(_serverPod), _keycloak, _preferences, _clock);
         core::GoogleSignInConfig google;
         google.clientId = config.value(u"googleClientId"_s).toString();
-        google.authorizationEndpoint = _stack.google().resolved(QUrl(u"/o/oauth2/v2/auth"_s));
-        google.tokenEndpoint = _stack.google().resolved(QUrl(u"/token"_s));
+        const QUrl googleUrl = googleBase.value_or(_stack.google());
+        google.authorizationEndpoint = googleUrl.resolved(QUrl(u"/o/oauth2/v2/auth"_s));
+        google.tokenEndpoint = googleUrl.resolved(QUrl(u"/token"_s));
         _browser = std::make_shared<ConsentingBrowser>();
         _google = std::make_shared<GoogleSignInProviderImpl>(google, _browser);
         QVERIFY(test::await(_google->initialise()).finished);
@@ -149,6 +178,8 @@ private Q_SLOTS:
         _secrets = std::make_shared<MemorySecureStore>();
         build(_stack.keycloak());
     }
+
+    void cleanup() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
 
     void signInStoresSessionUserAndFlag() {
         QVERIFY(!_preferences->isAuthorized() && !_preferences->isAllSetForLogin());
@@ -268,6 +299,60 @@ private Q_SLOTS:
         QVERIFY(_preferences->getUser());
         QVERIFY(_preferences->isAuthorized());
         QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+    }
+
+    // Sign-in (Google's token, Keycloak's exchange), backend calls, the streaming connection and
+    // the update feed each open their tunnel through the system's proxy.
+    void everyKindOfTrafficGoesThroughTheProxy() {
+        test::ConnectProxy proxy;
+        proxy.resolve(kProxiedName, u"127.0.0.1"_s);
+        useProxy(proxy.url());
+        build(byName(_stack.keycloak()), byName(_stack.backend()), byName(_stack.google()));
+
+        signIn();
+        QVERIFY(proxy.tunnels().contains(tunnelTo(_stack.google())));
+        QVERIFY(proxy.tunnels().contains(tunnelTo(_stack.keycloak())));
+        QVERIFY(proxy.tunnels().contains(tunnelTo(_stack.backend())));
+
+        auto& client = _clients->client();
+        qsizetype before = proxy.tunnels().size();
+        QVERIFY(!test::await(client.openStream()).error);
+        QTRY_COMPARE_WITH_TIMEOUT(client.streamStatus(), rpc::RpcStreamStatus::connected, 20000);
+        QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
+        QVERIFY(test::await(client.closeStream()).finished);
+
+        auto updater = std::make_shared<core::AppcastUpdater>([] { return nullptr; });
+        QVERIFY(!test::await(updater->setFeedUrl(byName(_stack.backend()).toString() +
+                                                 u"updates/windows/appcast.xml"_s))
+                     .error);
+        before = proxy.tunnels().size();
+        QCOMPARE(
+            *test::await(updater->check(core::AppcastUpdater::CheckKind::Foreground), 20000).value,
+            core::AppcastUpdater::CheckResult::UpToDate);
+        QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
+        QCOMPARE(proxy.refusals(), 0);
+    }
+
+    void proxyAskingForCredentialsGivesItsOwnError() {
+        test::ConnectProxy proxy(true);
+        useProxy(proxy.url());
+        build(byName(_stack.keycloak()), byName(_stack.backend()), byName(_stack.google()));
+        const QString named = u"errors.proxyAuthenticationRequired"_s;
+
+        QCOMPARE(test::errorMessage(test::await(_serverPod->me(), 20000).error), named);
+        QCOMPARE(test::errorMessage(test::await(_keycloak->startSession(u"t"_s), 20000).error),
+                 named);
+        QCOMPARE(test::errorMessage(test::await(_google->signIn(), 20000).error), named);
+        // Through the whole sign-in the employee sees the same text.
+        QCOMPARE(test::errorMessage(test::await(_auth->signIn(), 20000).error), named);
+
+        auto& client = _clients->client();
+        QVERIFY(!test::await(client.openStream()).error);
+        QTRY_COMPARE_WITH_TIMEOUT(client.streamStatus(), rpc::RpcStreamStatus::disconnected, 20000);
+        QVERIFY(logLines().contains(
+            u"Streaming connection refused: The network's proxy requires authentication"_s));
+        QVERIFY(proxy.tunnels().isEmpty());
+        QVERIFY(proxy.refusals() >= 5);
     }
 
     void logsNeverHoldATokenOrTheEmployee() {

@@ -4,6 +4,7 @@
 #include "app/di/init_di.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
 #include "core/platform/window/desktop_window_size_helper.h"
@@ -17,6 +18,8 @@ namespace velmo::app {
 QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
+    // Before the first request: every request and the streaming connection ask it.
+    core::SystemProxyFactory::install();
 
     // This computer's hardware, gathered once off the GUI thread while the rest starts up (WMI
     // can take a while); the pages need it only from sign-in on.
