@@ -4,18 +4,26 @@
 Velmo opens Google's sign-in page in the browser. This script asks the stand-in Google service
 to approve that request for one account straight away, then follows the redirect back to Velmo's
 loopback listener, as a real browser would. It records each opening (not the address, which
-carries the sign-in request) so the test can tell whether the browser was used.
+carries the sign-in request) so the test can tell whether the browser was used. The stand-in
+speaks HTTPS with a certificate from its test authority (VELMO_E2E_CA_FILE); Velmo's loopback
+listener speaks plain HTTP on 127.0.0.1, as RFC 8252 has it.
 """
 
 import http.client
 import os
+import ssl
 import sys
 import urllib.parse
 
 
 def fetch(url: str) -> http.client.HTTPResponse:
     parts = urllib.parse.urlsplit(url)
-    connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=10)
+    if parts.scheme == "https":
+        context = ssl.create_default_context(cafile=os.environ["VELMO_E2E_CA_FILE"])
+        connection = http.client.HTTPSConnection(parts.hostname, parts.port, timeout=10,
+                                                 context=context)
+    else:
+        connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=10)
     target = parts.path or "/"
     if parts.query:
         target += "?" + parts.query

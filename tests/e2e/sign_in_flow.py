@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""End-to-end run of the real Velmo binary against the local stand-in services.
+"""End-to-end run of the real Velmo program against the local stand-in services over TLS.
 
 Runs on an X display with a D-Bus session that has a Secret Service (see CMakeLists.txt). Reads
 the window through the accessibility tree (AT-SPI), clicks with xdotool and saves a screenshot
-of every page it passes.
+of every page it passes. The program is velmo-e2e: Velmo's start-up with the stand-in's HTTPS
+addresses compiled in and the stand-in's test authority trusted (VELMO_E2E_CA_FILE); Qt reads no
+OpenSSL variable for extra authorities, and the shipped program takes no other.
 
   sign_in_flow.py BIN_DIR SCREENSHOT_DIR
 
@@ -42,6 +44,7 @@ class Run:
         self.browser_log = self.work / "browser.log"
         self.browser_log.touch()
         self.devstack = None
+        self.authority = None
         self.app = None
         self.app_log = None
 
@@ -49,11 +52,16 @@ class Run:
 
     def start_devstack(self) -> None:
         self.devstack = subprocess.Popen(
-            [self.bin_dir / "velmo-devstack", "--data-dir", self.work / "devstack"],
+            [self.bin_dir / "velmo-devstack", "--data-dir", self.work / "devstack", "--tls",
+             "--backend-port", "8787", "--keycloak-port", "8788", "--google-port", "8789"],
             stdout=subprocess.PIPE, stderr=open(self.work / "devstack.log", "wb"), text=True)
-        ready = self.devstack.stdout.readline()
-        if not ready.startswith("ready "):
+        ready = self.devstack.stdout.readline().split()
+        if not ready or ready[0] != "ready":
             raise Failure("the stand-in services did not start (are ports 8787-8789 in use?)")
+        words = dict(word.split("=", 1) for word in ready[1:])
+        if not words.get("backend", "").startswith("https://") or "ca" not in words:
+            raise Failure(f"the stand-in does not serve TLS: {' '.join(ready)}")
+        self.authority = words["ca"]
 
     def start_app(self) -> None:
         shim = self.work / "browser"
@@ -66,9 +74,10 @@ class Run:
                    QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    VELMO_E2E_ACCOUNT=ACCOUNT,
-                   VELMO_E2E_BROWSER_LOG=str(self.browser_log))
+                   VELMO_E2E_BROWSER_LOG=str(self.browser_log),
+                   VELMO_E2E_CA_FILE=self.authority)
         self.app_log = open(self.work / "velmo.log", "ab")
-        self.app = subprocess.Popen([self.bin_dir / "velmo"], env=env, stdout=self.app_log,
+        self.app = subprocess.Popen([self.bin_dir / "velmo-e2e"], env=env, stdout=self.app_log,
                                     stderr=subprocess.STDOUT)
 
     def stop_app(self) -> None:

@@ -12,8 +12,23 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QTimer>
 
 namespace velmo::app {
+
+namespace {
+
+QCoro::Task<void> start(QApplication& application, std::unique_ptr<AppWindow>& window) {
+    try {
+        window = co_await mainCommon(application);
+    } catch (const std::exception& error) {
+        qCritical().noquote() << "Velmo could not start:" << error.what();
+        QTimer::singleShot(0, &application, [] { QCoreApplication::exit(1); });
+    }
+}
+
+}  // namespace
 
 QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // The toolkit is bound to the platform once the QApplication exists.
@@ -46,6 +61,24 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     window->buildRootView();
     window->show();
     co_return window;
+}
+
+int runApplication(int argc, char* argv[], const QString& version, const QString& buildNumber,
+                   const std::function<void()>& prepare) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(version);
+    application.setProperty("buildNumber", buildNumber);
+    if (prepare) {
+        prepare();
+    }
+
+    std::unique_ptr<AppWindow> window;
+    [[maybe_unused]] auto started = start(application, window);
+    const int code = QApplication::exec();
+    window.reset();
+    return code;
 }
 
 }  // namespace velmo::app
