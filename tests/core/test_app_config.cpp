@@ -2,6 +2,7 @@
 // (and never with the secret's value).
 #include "core/config/app_config.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -115,6 +116,36 @@ private Q_SLOTS:
         } catch (const std::invalid_argument& error) {
             QVERIFY2(!accepted, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(u"googleClientSecret"_s));
+        }
+    }
+
+    // The company template is refused as it is, for each placeholder on its own, and accepted
+    // once every placeholder is filled.
+    void companyTemplateNeedsEveryPlaceholderFilled() {
+        QFile file(QStringLiteral(VELMO_COMPANY_TEMPLATE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject templated = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject filled{
+            {u"backendBaseUrl"_s, u"https://velmo-api.corvane.example/"_s},
+            {u"keycloakBaseUrl"_s, u"https://id.corvane.example"_s},
+            {u"updateFeedBaseUrl"_s, u"https://updates.corvane.example/velmo"_s},
+            {u"keycloakClientSecret"_s, u"6b1f0c1e-2d7a-4c53-9a8e-3f5b7d9c2e41"_s},
+            {u"googleClientId"_s, u"1234-abcd.apps.googleusercontent.com"_s},
+            {u"googleClientSecret"_s, u"GOCSPX-abc_123"_s},
+        };
+        QJsonObject complete = templated;
+        for (auto it = filled.begin(); it != filled.end(); ++it) {
+            QVERIFY2(templated.contains(it.key()), qPrintable(it.key()));
+            complete[it.key()] = it.value();
+        }
+        const AppConfig config = AppConfig::fromJson(QJsonDocument(complete).toJson());
+        QCOMPARE(config.googleTokenEndpoint, u"https://oauth2.googleapis.com/token"_s);
+
+        for (auto it = filled.begin(); it != filled.end(); ++it) {
+            QJsonObject left = complete;
+            left[it.key()] = templated.value(it.key());
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                     (void)AppConfig::fromJson(QJsonDocument(left).toJson()));
         }
     }
 
