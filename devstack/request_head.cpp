@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace velmo::devstack {
 
@@ -33,7 +34,12 @@ std::optional<RequestHead> readRequestHead(QByteArrayView bytes) {
     if (!token) {
         head.method = "?";
     }
-    head.totalBytes = headEnd + 4 + head.declaredLength;
+    // A declared length near the largest number would overflow the sum: it saturates (such a
+    // request is refused and cut off anyway).
+    const qint64 headBytes = headEnd + 4;
+    head.totalBytes = head.declaredLength > std::numeric_limits<qint64>::max() - headBytes
+                          ? std::numeric_limits<qint64>::max()
+                          : headBytes + head.declaredLength;
     return head;
 }
 
