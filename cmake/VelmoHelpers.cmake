@@ -14,7 +14,9 @@ function(velmo_target_defaults target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
     if(VELMO_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+        # Undefined behaviour ends the program instead of printing a report nobody reads.
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+            -fno-sanitize-recover=all -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     endif()
 endfunction()
@@ -33,3 +35,10 @@ function(velmo_add_library name)
         target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/velmo_pch.h)
     endif()
 endfunction()
+
+# What every sanitized process of the tests runs with: leaks fail the run (with the reviewed list of
+# third-party leaks in tests/support/lsan.supp), undefined behaviour stops it with a stack.
+set(VELMO_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")

@@ -177,8 +177,15 @@ HttpReply BackendService::rpc(const QString& endpoint, const QHttpServerRequest&
     if (!request.value("content-type").toLower().startsWith("application/json")) {
         return HttpReply::text(415, "Calls carry a JSON body (application/json)");
     }
+    return call(endpoint, request.body());
+}
+
+HttpReply BackendService::call(const QString& endpoint, const QByteArray& requestBody) {
+    if (!kEndpoints.contains(endpoint)) {
+        return HttpReply::text(404, "Not found");
+    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(requestBody, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return HttpReply::text(400, "Malformed request: the body must be a JSON object");
     }

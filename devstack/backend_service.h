@@ -34,6 +34,9 @@ public:
           _baseUrl(std::move(baseUrl)) {}
 
     [[nodiscard]] HttpReply handle(const QHttpServerRequest& request);
+    // One call of a backend endpoint with its JSON body, after the request's method and content
+    // type have been checked.
+    [[nodiscard]] HttpReply call(const QString& endpoint, const QByteArray& body);
     // Decides a WebSocket upgrade: only "/websocket" with a valid "auth" query is accepted.
     [[nodiscard]] std::optional<HttpReply> upgrade(const QHttpServerRequest& request) const;
     // Takes over an upgraded connection.

@@ -1,6 +1,7 @@
 #include "loopback_http_server.h"
 
 #include "log.h"
+#include "request_head.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -10,8 +11,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -124,47 +123,20 @@ private:
         if (socket->isTransactionStarted()) {
             return;
         }
-        const QByteArray head = socket->peek(16 * 1024);
-        const qsizetype headEnd = head.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
+        const auto head = readRequestHead(socket->peek(16 * 1024));
+        if (!head || (head->declaredLength <= _maxBodyBytes && !head->chunked)) {
             return;
         }
-        qint64 declared = 0;
-        bool chunked = false;
-        const QList<QByteArray> lines = head.left(headEnd).split('\n');
-        for (const QByteArray& raw : lines) {
-            const QByteArray line = raw.trimmed().toLower();
-            if (line.startsWith("content-length:")) {
-                declared = line.mid(15).trimmed().toLongLong();
-            } else if (line.startsWith("transfer-encoding:") && line.contains("chunked")) {
-                chunked = true;
-            }
-        }
-        if (declared <= _maxBodyBytes && !chunked) {
-            return;
-        }
-        const QByteArray requestLine = lines.value(0).trimmed();
-        const QList<QByteArray> parts = requestLine.split(' ');
-        const QString path = parts.size() > 1
-                                 ? QUrl(QString::fromLatin1(parts.at(1))).path(QUrl::FullyEncoded)
-                                 : QString();
         // Logged like any request: a method token as it is, anything else never verbatim.
-        QByteArray method = parts.value(0);
-        const bool token = !method.isEmpty() && method.size() <= 16 &&
-                           std::all_of(method.cbegin(), method.cend(),
-                                       [](char c) { return c >= 'A' && c <= 'Z'; });
-        if (!token) {
-            method = "?";
-        }
-        logLine(_name % u' ' % QString::fromLatin1(method) % u' ' % path % u" 413"_s);
+        logLine(_name % u' ' % QString::fromLatin1(head->method) % u' ' % head->path % u" 413"_s);
         const QByteArray body = "Request body too large\n";
         socket->write(
             "HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain\r\n"
             "Connection: close\r\nContent-Length: " +
             QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->setProperty(kRefused, true);
-        socket->setProperty(kRemaining, chunked ? 0 : headEnd + 4 + declared);
-        if (chunked || declared > kMaxDrainBytes) {
+        socket->setProperty(kRemaining, head->chunked ? 0 : head->totalBytes);
+        if (head->chunked || head->declaredLength > kMaxDrainBytes) {
             socket->disconnectFromHost();
         }
         drain(socket);
@@ -209,10 +181,13 @@ HttpReply HttpReply::redirect(const QUrl& to) {
 }
 
 std::optional<QHash<QString, QString>> parseForm(const QHttpServerRequest& request) {
-    if (!request.value("content-type").toLower().startsWith("application/x-www-form-urlencoded")) {
+    return parseForm(request.value("content-type"), request.body());
+}
+
+std::optional<QHash<QString, QString>> parseForm(const QByteArray& contentType, QByteArray body) {
+    if (!contentType.toLower().startsWith("application/x-www-form-urlencoded")) {
         return std::nullopt;
     }
-    QByteArray body = request.body();
     body.replace('+', ' ');
     QHash<QString, QString> fields;
     for (const QByteArray& pair : body.split('&')) {

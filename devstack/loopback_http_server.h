@@ -33,6 +33,8 @@ struct HttpReply {
 // The fields of an application/x-www-form-urlencoded body; nothing when a field repeats or the body
 // is not of that form.
 [[nodiscard]] std::optional<QHash<QString, QString>> parseForm(const QHttpServerRequest& request);
+[[nodiscard]] std::optional<QHash<QString, QString>> parseForm(const QByteArray& contentType,
+                                                               QByteArray body);
 
 // An OAuth 2.0 error answer: {"error": ..., "error_description": ...}.
 [[nodiscard]] HttpReply oauthError(int status, const QString& error, const QString& description);

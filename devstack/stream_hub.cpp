@@ -56,6 +56,21 @@ QByteArray endpointMessage(const QString& className, const QByteArray& data) {
 
 }  // namespace
 
+ClientFrame readClientFrame(const QString& frame) {
+    const QJsonDocument document = QJsonDocument::fromJson(frame.toUtf8());
+    if (!document.isObject()) {
+        return ClientFrame::notAnObject;
+    }
+    const QJsonObject object = document.object();
+    if (object.value(u"command"_s).toString() == u"ping"_s) {
+        return ClientFrame::ping;
+    }
+    if (object.value(u"endpoint"_s).toString() == u"devices.deviceStatus"_s) {
+        return ClientFrame::statusRequest;
+    }
+    return ClientFrame::ignored;
+}
+
 StreamHub::StreamHub(Store& store, QObject* parent) : QObject(parent), _store(store) {}
 
 StreamHub::~StreamHub() {
@@ -151,24 +166,24 @@ void StreamHub::onFrame(QWebSocket* socket, const QString& frame) {
     if (!connection) {
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(frame.toUtf8());
-    if (!document.isObject()) {
-        logLine(u"backend WS /websocket: ignored a frame that is not a JSON object"_s);
-        return;
-    }
-    const QJsonObject object = document.object();
-    if (object.value(u"command"_s).toString() == u"ping"_s) {
-        if (_answerPings) {
-            socket->sendTextMessage(u"{\"command\":\"pong\"}"_s);
-        }
-        if (!connection->statusSent) {
+    switch (readClientFrame(frame)) {
+        case ClientFrame::ping:
+            if (_answerPings) {
+                socket->sendTextMessage(u"{\"command\":\"pong\"}"_s);
+            }
+            if (!connection->statusSent) {
+                pushStatus(*connection);
+            }
+            break;
+        case ClientFrame::statusRequest:
+            // A client may ask for its status again on the status endpoint.
             pushStatus(*connection);
-        }
-        return;
-    }
-    // A client may ask for its status again on the status endpoint.
-    if (object.value(u"endpoint"_s).toString() == u"devices.deviceStatus"_s) {
-        pushStatus(*connection);
+            break;
+        case ClientFrame::notAnObject:
+            logLine(u"backend WS /websocket: ignored a frame that is not a JSON object"_s);
+            break;
+        case ClientFrame::ignored:
+            break;
     }
 }
 

@@ -16,6 +16,15 @@ namespace velmo::devstack {
 
 class Store;
 
+// What a client's frame asks for.
+enum class ClientFrame {
+    notAnObject,
+    ignored,        // nothing we answer
+    ping,           // {"command": "ping", ...}
+    statusRequest,  // {"endpoint": "devices.deviceStatus", ...}
+};
+[[nodiscard]] ClientFrame readClientFrame(const QString& frame);
+
 class StreamHub final : public QObject {
     Q_OBJECT
 

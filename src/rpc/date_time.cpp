@@ -10,6 +10,8 @@ namespace {
 
 constexpr qint64 usPerSecond = 1'000'000;
 constexpr qint64 usPerDay = 86'400 * usPerSecond;
+// Keeps the microsecond count inside 64 bits.
+constexpr int maxYear = 275000;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
@@ -106,8 +108,8 @@ std::optional<DateTime> DateTime::parse(QStringView text) {
         return std::nullopt;
     }
     year *= sign;
-    if (year < -275000 || year > 275000) {
-        return std::nullopt;  // keeps the microsecond count inside 64 bits
+    if (year < -maxYear || year > maxYear) {
+        return std::nullopt;
     }
     int month = 0;
     int day = 0;
@@ -199,6 +201,12 @@ std::optional<DateTime> DateTime::parse(QStringView text) {
         const QDateTime local(QDate(year, month, day), QTime(0, 0), Qt::LocalTime);
         const qint64 offset = local.isValid() ? local.offsetFromUtc() : 0;
         us -= offset * usPerSecond;
+    }
+    // The offset can carry the instant past the last year read; such an instant could not be
+    // written and read back.
+    const qint64 utcYear = civilFromDays(floorDiv(us, usPerDay)).year;
+    if (utcYear < -maxYear || utcYear > maxYear) {
+        return std::nullopt;
     }
     return DateTime(us);
 }

@@ -1,8 +1,11 @@
 #include "theme/app_icon.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -26,14 +29,15 @@ QRectF containedRect(const QSizeF& content, const QRectF& target) {
 }
 
 QSvgRenderer* renderer(const QString& resourcePath) {
-    static QHash<QString, QSvgRenderer*> renderers;  // a few dozen files, kept for the run
-    auto found = renderers.find(resourcePath);
-    if (found == renderers.end()) {
-        auto* created = new QSvgRenderer(resourcePath);
-        created->setAspectRatioMode(Qt::KeepAspectRatio);
-        found = renderers.insert(resourcePath, created);
+    // A few dozen files, kept while the application runs: they are its children, so they go
+    // with it rather than outliving everything in a static.
+    static QHash<QString, QPointer<QSvgRenderer>> renderers;
+    QPointer<QSvgRenderer>& found = renderers[resourcePath];
+    if (!found) {
+        found = new QSvgRenderer(resourcePath, QCoreApplication::instance());
+        found->setAspectRatioMode(Qt::KeepAspectRatio);
     }
-    return found.value();
+    return found;
 }
 
 void render(QPainter& painter, const QString& resourcePath, const QRectF& target,

@@ -48,7 +48,7 @@ private Q_SLOTS:
     void initTestCase() {
         QCoreApplication::setApplicationName(u"Velmo"_s);
         QCoreApplication::setApplicationVersion(u"1.0.0"_s);
-        qApp->setProperty("buildNumber", u"15"_s);
+        QCoreApplication::instance()->setProperty("buildNumber", u"15"_s);
     }
 
     void packageInformationComesFromTheApplication() {

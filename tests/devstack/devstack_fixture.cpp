@@ -58,8 +58,9 @@ DevStackProcess::DevStackProcess() {
 }
 
 DevStackProcess::~DevStackProcess() {
-    if (stop() != 0) {
-        qWarning("velmo-devstack failed:\n%s", log().constData());
+    // A leak, undefined behaviour or a crash in the stand-in fails the test that ran it.
+    if (const int code = stop(); code != 0) {
+        qFatal("velmo-devstack ended with %d:\n%s", code, log().constData());
     }
 }
 

@@ -52,6 +52,7 @@ public:
     [[nodiscard]] QByteArray log();
 
     [[nodiscard]] QString dataDir() const { return _dataDir.path(); }
+    [[nodiscard]] qint64 processId() const { return _process.processId(); }
     [[nodiscard]] QUrl backend() const { return _backend; }
     [[nodiscard]] QUrl keycloak() const { return _keycloak; }
     [[nodiscard]] QUrl google() const { return _google; }

@@ -215,6 +215,15 @@ class Run:
         self.wait_for_name("Connected to the server")
         self.sign_out()
         self.sign_in_page("e2e-signed-out")
+        self.stop_devstack()
+
+    def stop_devstack(self) -> None:
+        """Stops the stand-in; a leak or undefined behaviour it reports at exit fails the run."""
+        self.devstack.terminate()
+        code = self.devstack.wait(15)
+        self.devstack = None
+        if code != 0:
+            raise Failure(f"the stand-in services ended with {code} (sanitizer report in its log)")
 
 
 def main() -> int:

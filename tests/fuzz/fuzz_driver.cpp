@@ -9,6 +9,8 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// Defined by the targets that need set-up once (libFuzzer calls it the same way).
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <corpus dir> <mutations>\n", argv[0]);
         return 2;
     }
+    if (LLVMFuzzerInitialize) {
+        LLVMFuzzerInitialize(&argc, &argv);
+    }
     QList<QByteArray> corpus;
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     for (const QString& name : dir.entryList(QDir::Files)) {
@@ -61,14 +66,19 @@ int main(int argc, char** argv) {
     for (const QByteArray& input : corpus) {
         run(input);
     }
-    // Deep nesting and a huge number, beyond what the mutations reach.
+    // Deep nesting, a huge number and a 1 MB array, beyond what the mutations reach.
     run(QByteArray(200000, '['));
     run(QByteArray("[") + QByteArray(5000, '9') + "]");
+    QByteArray large = "[0";
+    while (large.size() < (1 << 20)) {
+        large += ",0";
+    }
+    run(large + ']');
     QRandomGenerator random(20240501);
     const long mutations = std::atol(argv[2]);
     for (long i = 0; i < mutations && !corpus.isEmpty(); ++i) {
         run(mutate(corpus.at(random.bounded(corpus.size())), random));
     }
-    std::printf("ran %lld inputs\n", static_cast<long long>(corpus.size() + mutations + 2));
+    std::printf("ran %lld inputs\n", static_cast<long long>(corpus.size() + mutations + 3));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "page_fakes.h"
 #include "pages/home/home_screen.h"
 #include "pages/my_devices/my_devices_screen.h"
+#include "support/test_support.h"
 #include "theme/app_theme.h"
 #include "ui_kit/side_bar/app_side_bar.h"
 #include "ui_kit/side_bar/side_bar_controller.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        // The pages' loads run in the background; none may outlive the test.
+        QVERIFY(test::finishDetachedTasks());
         core::getIt().reset();
         _router.reset();
     }

@@ -122,6 +122,9 @@ void TestRpcClient::init() {
 
 void TestRpcClient::cleanup() {
     qInstallMessageHandler(nullptr);
+    // Closing on network loss goes on in the background; a task still suspended at the end of the
+    // run would be reported as a leak.
+    QVERIFY(test::finishDetachedTasks());
 }
 
 void TestRpcClient::sendsTheExactRequest() {

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "core/async/detached_tasks.h"
+
 namespace velmo::test {
 
 void spinEventLoop(int turns) {
@@ -7,6 +9,15 @@ void spinEventLoop(int turns) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+bool finishDetachedTasks(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (core::unfinishedDetachedTasks() > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return core::unfinishedDetachedTasks() == 0;
 }
 
 QString errorMessage(const std::exception_ptr& error) {

@@ -58,6 +58,10 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000) {
 // Lets the event loop run `turns` times without waiting for new events.
 void spinEventLoop(int turns = 1);
 
+// Runs the event loop until every detached task has finished (one still suspended when the test
+// ends is reported as a leak); false when some are left after `timeoutMs`.
+bool finishDetachedTasks(int timeoutMs = 5000);
+
 // The message of a captured failure, or an empty text.
 QString errorMessage(const std::exception_ptr& error);
 

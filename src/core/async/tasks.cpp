@@ -1,5 +1,7 @@
 #include "core/async/tasks.h"
 
+#include "core/async/detached_tasks.h"
+
 #include <QCoroTimer>
 #include <QDebug>
 #include <QTimer>
@@ -18,7 +20,13 @@ QCoro::Task<void> delay(std::chrono::milliseconds duration) {
 
 namespace {
 
+int unfinished = 0;
+
 QCoro::Task<void> guarded(QCoro::Task<void> task, const char* what) {
+    ++unfinished;
+    struct Finished {
+        ~Finished() { --unfinished; }
+    } finished;
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
@@ -29,6 +37,10 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, const char* what) {
 }
 
 }  // namespace
+
+int unfinishedDetachedTasks() {
+    return unfinished;
+}
 
 void runDetached(QCoro::Task<void> task, const char* what) {
     // Dropping the returned task detaches it; the coroutine frees itself when it finishes.

@@ -55,10 +55,18 @@ QJsonObject AppLocalization::readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("cannot open " + path.toStdString());
     }
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    auto translationsObject = parse(file.readAll());
+    if (!translationsObject) {
         throw std::runtime_error(path.toStdString() + " is not a JSON object");
+    }
+    return std::move(*translationsObject);
+}
+
+std::optional<QJsonObject> AppLocalization::parse(QByteArrayView text) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(text.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
     }
     return document.object();
 }

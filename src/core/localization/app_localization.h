@@ -3,6 +3,7 @@
 // neither the locale's nor the fallback translations shows as the key itself.
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QLocale>
@@ -39,6 +40,8 @@ public:
 
     // Reads a translation file; throws std::runtime_error when it is not a JSON object.
     [[nodiscard]] static QJsonObject readFile(const QString& path);
+    // The translations in a file's text; nothing when the text is not a JSON object.
+    [[nodiscard]] static std::optional<QJsonObject> parse(QByteArrayView text);
 
 private:
     static QJsonObject& translations();

@@ -1,7 +1,5 @@
 #include "data/keycloak/keycloak_api_provider.h"
 
-#include <stdexcept>
-
 namespace velmo::data {
 
 using namespace Qt::StringLiterals;
@@ -10,23 +8,7 @@ namespace {
 
 const QString formContentType = u"application/x-www-form-urlencoded"_s;
 
-QString tokenText(const QJsonObject& json, const QString& member) {
-    const auto value = json.value(member);
-    if (!value.isString()) {
-        throw std::invalid_argument("Keycloak answer without \"" + member.toStdString() + "\"");
-    }
-    return value.toString();
-}
-
 }  // namespace
-
-KeycloakSession KeycloakSession::fromJson(const QJsonObject& json) {
-    return {tokenText(json, u"access_token"_s), tokenText(json, u"refresh_token"_s)};
-}
-
-QJsonObject KeycloakSession::toJson() const {
-    return {{u"access_token"_s, accessToken}, {u"refresh_token"_s, refreshToken}};
-}
 
 KeycloakQuery KeycloakQuery::tokens(const QString& googleAccessToken, const QString& clientSecret) {
     return KeycloakQuery(

@@ -3,22 +3,11 @@
 #pragma once
 
 #include "data/api_core/api_provider_core.h"
+#include "data/keycloak/keycloak_session.h"
 
-#include <QJsonObject>
 #include <QString>
 
 namespace velmo::data {
-
-struct KeycloakSession {
-    QString accessToken;
-    QString refreshToken;
-
-    bool operator==(const KeycloakSession&) const = default;
-
-    // Both members must be present and text; everything else in the answer is ignored.
-    [[nodiscard]] static KeycloakSession fromJson(const QJsonObject& json);
-    [[nodiscard]] QJsonObject toJson() const;
-};
 
 class KeycloakQuery final : public ApiQueryCore {
 public:

@@ -1,10 +1,9 @@
 #include "data/preferences/shared_preferences_provider.h"
 
+#include "data/preferences/stored_entries.h"
 #include "rpc/json.h"
-#include "rpc/rpc_exceptions.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 
 namespace velmo::data {
 
@@ -75,17 +74,7 @@ std::optional<protocol::authorization::AuthSession> SharedPreferencesProvider::g
     if (!_sessionText) {
         return std::nullopt;
     }
-    const auto json = rpc::parseJson(_sessionText->toUtf8());
-    if (!json.isMap()) {
-        throw rpc::FormatException(u"The stored session is not an object"_s);
-    }
-    const auto map = json.toMap();
-    const auto access = map.value(u"access"_s);
-    const auto refresh = map.value(u"refresh"_s);
-    if (!access.isString() || !refresh.isString()) {
-        throw rpc::FormatException(u"The stored session lacks its tokens"_s);
-    }
-    return protocol::authorization::AuthSession(access.toString(), refresh.toString());
+    return readStoredSession(_sessionText->toUtf8());
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::setSession(
@@ -101,12 +90,7 @@ std::optional<domain::User> SharedPreferencesProvider::getUser() const {
     if (!value.isValid() || value.isNull()) {
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        throw std::invalid_argument("The stored user is not a JSON object");
-    }
-    return domain::User::fromJson(document.object());
+    return readStoredUser(value.toString().toUtf8());
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::setUser(domain::User user) {

@@ -43,6 +43,10 @@ class TestConnectionRepositoryImpl : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Reconnections and VPN checks run in the background; none may outlive the test (a task
+    // still suspended at the end of the run would be reported as a leak).
+    void cleanup() { QVERIFY(test::finishDetachedTasks()); }
+
     void combines_data();
     void combines();
     void streamFollowsTheProviderForEachSubscriber();

@@ -22,6 +22,10 @@ class TestServerPodWebSocketProvider : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Reconnections and VPN checks run in the background; none may outlive the test (a task
+    // still suspended at the end of the run would be reported as a leak).
+    void cleanup() { QVERIFY(test::finishDetachedTasks()); }
+
     void connectsOnlyWhenTheDeviceStatusIsWanted();
     void vpnChangeReconnectsOnce();
     void relaysPushedMessagesPerConnection();

@@ -3,15 +3,13 @@
 #include "core/async/delete_later.h"
 #include "core/exception/app_exception.h"
 #include "core/network/network_access.h"
+#include "core/platform/google_sign_in/google_token_answer.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
-#include "core/utilities/jwt.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -146,27 +144,7 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
         throw std::runtime_error("Google sign-in: token request answered HTTP " +
                                  std::to_string(status));
     }
-    const auto document = QJsonDocument::fromJson(reply->readAll());
-    const auto tokens = document.object();
-    const QString accessToken = tokens.value(u"access_token"_s).toString();
-    if (accessToken.isEmpty()) {
-        throw std::runtime_error("Google sign-in: the token answer has no access token");
-    }
-    GoogleAccount account;
-    account.accessToken = accessToken;
-    if (const auto idToken = tokens.value(u"id_token"_s).toString(); !idToken.isEmpty()) {
-        account.idToken = idToken;
-        try {
-            const auto claims = decodeJwtPayload(idToken);
-            account.id = claims.value(u"sub"_s).toString();
-            account.email = claims.value(u"email"_s).toString();
-            account.displayName = claims.value(u"name"_s).toString();
-            account.photoUrl = claims.value(u"picture"_s).toString();
-        } catch (const std::invalid_argument&) {
-            // The profile is a convenience; the access token is what sign-in needs.
-        }
-    }
-    co_return account;
+    co_return readGoogleTokenAnswer(reply->readAll());
 }
 
 }  // namespace velmo::core

@@ -72,38 +72,61 @@ void LoopbackRedirectListener::accept() {
     }
 }
 
-void LoopbackRedirectListener::handle(QTcpSocket* socket, const QByteArray& request) {
-    const auto parts = request.left(request.indexOf("\r\n")).split(' ');
-    if (_result || parts.size() != 3 || parts.at(0) != "GET") {
-        respond(socket, 400, page(u"Something went wrong"_s, u"Please return to Velmo."_s));
-        return;
+RedirectRequest readRedirectRequest(QByteArrayView head, const QString& expectedState) {
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const auto parts = head.first(lineEnd < 0 ? head.size() : lineEnd).toByteArray().split(' ');
+    RedirectRequest read;
+    if (parts.size() != 3 || parts.at(0) != "GET") {
+        return read;
     }
     const QUrl target(QString::fromLatin1(parts.at(1)));
     const QUrlQuery params(target);
     if (target.path() != u"/"_s) {
-        respond(socket, 404, page(u"Not found"_s, QString()));
-        return;
+        read.kind = RedirectRequest::Kind::notFound;
+        return read;
     }
-    if (params.queryItemValue(u"state"_s, QUrl::FullyDecoded) != _expectedState) {
-        // Not our answer, or a forged one: keep waiting for the real one.
-        respond(socket, 400,
-                page(u"This sign-in link is not valid"_s, u"Please start again from Velmo."_s));
-        return;
+    if (params.queryItemValue(u"state"_s, QUrl::FullyDecoded) != expectedState) {
+        read.kind = RedirectRequest::Kind::foreign;
+        return read;
     }
-    Redirect redirect;
+    read.kind = RedirectRequest::Kind::redirect;
     const QString code = params.queryItemValue(u"code"_s, QUrl::FullyDecoded);
     if (params.hasQueryItem(u"error"_s) || code.isEmpty()) {
-        redirect.error = params.hasQueryItem(u"error"_s)
-                             ? params.queryItemValue(u"error"_s, QUrl::FullyDecoded)
-                             : u"missing_code"_s;
-        respond(socket, 200,
-                page(u"Sign-in cancelled"_s, u"You can close this tab and return to Velmo."_s));
+        read.redirect.error = params.hasQueryItem(u"error"_s)
+                                  ? params.queryItemValue(u"error"_s, QUrl::FullyDecoded)
+                                  : u"missing_code"_s;
     } else {
-        redirect.code = code;
+        read.redirect.code = code;
+    }
+    return read;
+}
+
+void LoopbackRedirectListener::handle(QTcpSocket* socket, const QByteArray& request) {
+    const RedirectRequest read =
+        _result ? RedirectRequest{} : readRedirectRequest(request, _expectedState);
+    switch (read.kind) {
+        case RedirectRequest::Kind::malformed:
+            respond(socket, 400, page(u"Something went wrong"_s, u"Please return to Velmo."_s));
+            return;
+        case RedirectRequest::Kind::notFound:
+            respond(socket, 404, page(u"Not found"_s, QString()));
+            return;
+        case RedirectRequest::Kind::foreign:
+            // Keep waiting for the real answer.
+            respond(socket, 400,
+                    page(u"This sign-in link is not valid"_s, u"Please start again from Velmo."_s));
+            return;
+        case RedirectRequest::Kind::redirect:
+            break;
+    }
+    if (read.redirect.code) {
         respond(socket, 200,
                 page(u"You're signed in"_s, u"You can close this tab and return to Velmo."_s));
+    } else {
+        respond(socket, 200,
+                page(u"Sign-in cancelled"_s, u"You can close this tab and return to Velmo."_s));
     }
-    _result = redirect;
+    _result = read.redirect;
     _server.close();
     Q_EMIT received();
 }

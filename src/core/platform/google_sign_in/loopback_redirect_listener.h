@@ -3,6 +3,7 @@
 // reports the first one that carries it.
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -41,5 +42,21 @@ private:
     QTcpServer _server;
     std::optional<Redirect> _result;
 };
+
+// What one request to the listener amounts to.
+struct RedirectRequest {
+    enum class Kind {
+        malformed,  // not "GET <target> HTTP/x"
+        notFound,   // another path than "/"
+        foreign,    // without our state: not our answer, or a forged one
+        redirect,   // the browser's answer
+    };
+    Kind kind = Kind::malformed;
+    LoopbackRedirectListener::Redirect redirect;  // set for Kind::redirect
+};
+
+// Reads the head of one HTTP request (the bytes up to its blank line).
+[[nodiscard]] RedirectRequest readRedirectRequest(QByteArrayView head,
+                                                  const QString& expectedState);
 
 }  // namespace velmo::core

@@ -1,0 +1,37 @@
+#include "data/preferences/stored_entries.h"
+
+#include "rpc/json.h"
+#include "rpc/rpc_exceptions.h"
+
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace velmo::data {
+
+using namespace Qt::StringLiterals;
+
+protocol::authorization::AuthSession readStoredSession(QByteArrayView text) {
+    const auto json = rpc::parseJson(text);
+    if (!json.isMap()) {
+        throw rpc::FormatException(u"The stored session is not an object"_s);
+    }
+    const auto map = json.toMap();
+    const auto access = map.value(u"access"_s);
+    const auto refresh = map.value(u"refresh"_s);
+    if (!access.isString() || !refresh.isString()) {
+        throw rpc::FormatException(u"The stored session lacks its tokens"_s);
+    }
+    return protocol::authorization::AuthSession(access.toString(), refresh.toString());
+}
+
+domain::User readStoredUser(QByteArrayView text) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(text.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        throw std::invalid_argument("The stored user is not a JSON object");
+    }
+    return domain::User::fromJson(document.object());
+}
+
+}  // namespace velmo::data
