@@ -16,7 +16,7 @@ namespace {
 const QByteArray key(32, 'k');
 
 void verifyAll(const devstack::Tokens& tokens, const QString& token) {
-    (void)tokens.verifyGoogleAccess(token);
+    (void)tokens.verifyGoogleAccess(token, QStringLiteral("velmo-desktop.apps.example.com"));
     (void)tokens.verifyKeycloak(token, QStringLiteral("Bearer"));
     (void)tokens.verifyKeycloak(token, QStringLiteral("Refresh"));
     (void)tokens.readBackendAccess(token);
