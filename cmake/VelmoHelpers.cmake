@@ -9,9 +9,14 @@ function(velmo_target_defaults target)
         QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
         QT_NO_URL_CAST_FROM_STRING
         QT_USE_QSTRINGBUILDER)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic -Wno-missing-field-initializers)
+    if(MSVC)
+        # Sources are UTF-8; /permissive- and __cplusplus as the standard says (Qt asks for both).
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic -Wno-missing-field-initializers)
+    endif()
     if(VELMO_WERROR)
-        target_compile_options(${target} PRIVATE -Werror)
+        target_compile_options(${target} PRIVATE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
     endif()
     if(VELMO_SANITIZE)
         # Undefined behaviour ends the program instead of printing a report nobody reads.

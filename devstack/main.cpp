@@ -7,16 +7,23 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <cstdio>
+
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
-#include <cstdio>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace velmo::devstack;
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Ctrl+C ends the process; SQLite's journal keeps the store whole.
+void quitOnSignals(QCoreApplication&) {}
+#else
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
@@ -42,6 +49,7 @@ void quitOnSignals(QCoreApplication& app) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+#endif
 
 }  // namespace
 

@@ -4,9 +4,17 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -14,22 +22,57 @@ namespace velmo::rpc {
 
 namespace {
 
+// Reads JSON text and writes the same value as CBOR, which QCborValue then reads in one linear
+// pass. Building a QCborMap member by member would search the map on every insert, which is
+// quadratic in the number of keys.
 class Parser {
 public:
     explicit Parser(QByteArrayView text)
-        : _p(text.data()), _begin(text.data()), _end(text.data() + text.size()) {}
+        : _p(text.data()), _begin(text.data()), _end(text.data() + text.size()) {
+        _out.reserve(text.size() + 16);
+    }
 
     JsonValue parseDocument() {
         skipSpace();
-        JsonValue value = parseValue(0);
+        parseValue(0);
         skipSpace();
         if (_p != _end) {
             fail("Unexpected text after the JSON value");
+        }
+        QCborParserError error;
+        JsonValue value = QCborValue::fromCbor(_out, &error);
+        if (error.error != QCborError::NoError) {
+            fail("Unreadable JSON value");
         }
         return value;
     }
 
 private:
+    // The keys of one object, to refuse a name given twice: a short list searched in order, a
+    // hash set once the object grows.
+    class KeySet {
+    public:
+        bool insert(std::string_view key) {
+            if (_many) {
+                return _many->insert(key).second;
+            }
+            if (std::find(_few.begin(), _few.end(), key) != _few.end()) {
+                return false;
+            }
+            _few.push_back(key);
+            if (_few.size() > fewKeys) {
+                _many = std::make_unique<std::unordered_set<std::string_view>>(_few.begin(),
+                                                                               _few.end());
+            }
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t fewKeys = 16;
+        std::vector<std::string_view> _few;
+        std::unique_ptr<std::unordered_set<std::string_view>> _many;
+    };
+
     [[noreturn]] void fail(const char* what) const {
         throw FormatException(QString::fromLatin1(what) + u" at offset "_s +
                               QString::number(_p - _begin));
@@ -52,72 +95,139 @@ private:
         return true;
     }
 
-    JsonValue parseValue(int depth) {
+    // ----- CBOR output (RFC 8949) -----
+
+    void writeHead(quint8 major, quint64 argument) {
+        const auto type = static_cast<char>(major << 5);
+        if (argument < 24) {
+            _out += static_cast<char>(type | static_cast<char>(argument));
+            return;
+        }
+        int bytes = 8;
+        char info = 27;
+        if (argument <= 0xFF) {
+            bytes = 1;
+            info = 24;
+        } else if (argument <= 0xFFFF) {
+            bytes = 2;
+            info = 25;
+        } else if (argument <= 0xFFFFFFFF) {
+            bytes = 4;
+            info = 26;
+        }
+        _out += static_cast<char>(type | info);
+        for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+            _out += static_cast<char>((argument >> shift) & 0xFF);
+        }
+    }
+
+    void writeText(std::string_view utf8) {
+        writeHead(3, utf8.size());
+        _out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }
+
+    void writeInteger(qint64 value) {
+        if (value >= 0) {
+            writeHead(0, static_cast<quint64>(value));
+        } else {
+            writeHead(1, static_cast<quint64>(-(value + 1)));
+        }
+    }
+
+    void writeDouble(double value) {
+        _out += static_cast<char>(0xFB);
+        const auto bits = std::bit_cast<quint64>(value);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            _out += static_cast<char>((bits >> shift) & 0xFF);
+        }
+    }
+
+    static constexpr char cborFalse = static_cast<char>(0xF4);
+    static constexpr char cborTrue = static_cast<char>(0xF5);
+    static constexpr char cborNull = static_cast<char>(0xF6);
+    static constexpr char cborIndefiniteArray = static_cast<char>(0x9F);
+    static constexpr char cborIndefiniteMap = static_cast<char>(0xBF);
+    static constexpr char cborBreak = static_cast<char>(0xFF);
+
+    // ----- JSON input (RFC 8259) -----
+
+    void parseValue(int depth) {
         if (_p == _end) {
             fail("Unexpected end of JSON text");
         }
         switch (*_p) {
             case '{':
-                return parseObject(depth + 1);
+                parseObject(depth + 1);
+                return;
             case '[':
-                return parseArray(depth + 1);
-            case '"': {
-                const ParsedString text = parseString();
-                return text.isAscii ? JsonValue(text.ascii) : JsonValue(text.text);
-            }
+                parseArray(depth + 1);
+                return;
+            case '"':
+                writeText(parseString());
+                return;
             case 't':
                 if (consume("true")) {
-                    return JsonValue(true);
+                    _out += cborTrue;
+                    return;
                 }
                 break;
             case 'f':
                 if (consume("false")) {
-                    return JsonValue(false);
+                    _out += cborFalse;
+                    return;
                 }
                 break;
             case 'n':
                 if (consume("null")) {
-                    return JsonValue(nullptr);
+                    _out += cborNull;
+                    return;
                 }
                 break;
             default:
                 if (*_p == '-' || (*_p >= '0' && *_p <= '9')) {
-                    return parseNumber();
+                    parseNumber();
+                    return;
                 }
         }
         fail("Unexpected character");
     }
 
-    JsonValue parseObject(int depth) {
+    void parseObject(int depth) {
         if (depth > maxJsonDepth) {
             fail("JSON nested too deeply");
         }
         ++_p;
-        JsonObject object;
+        _out += cborIndefiniteMap;
         skipSpace();
         if (_p != _end && *_p == '}') {
             ++_p;
-            return object;
+            _out += cborBreak;
+            return;
         }
+        KeySet keys;
         while (true) {
             skipSpace();
             if (_p == _end || *_p != '"') {
                 fail("Expected a member name");
             }
-            const ParsedString key = parseString();
+            const char* keyStart = _p;
+            std::string_view key = parseString();
+            if (key.data() == _scratch.data()) {
+                // Decoded text lives in the scratch buffer until the next string: keep a copy.
+                key = _decodedKeys.emplace_back(key);
+            }
+            if (!keys.insert(key)) {
+                _p = keyStart;
+                fail("Duplicate member name");
+            }
+            writeText(key);
             skipSpace();
             if (_p == _end || *_p != ':') {
                 fail("Expected ':'");
             }
             ++_p;
             skipSpace();
-            JsonValue value = parseValue(depth);
-            // Duplicate names: the last one wins, as in most JSON readers.
-            if (key.isAscii) {
-                object.insert(key.ascii, std::move(value));
-            } else {
-                object.insert(key.text, std::move(value));
-            }
+            parseValue(depth);
             skipSpace();
             if (_p != _end && *_p == ',') {
                 ++_p;
@@ -125,26 +235,28 @@ private:
             }
             if (_p != _end && *_p == '}') {
                 ++_p;
-                return object;
+                _out += cborBreak;
+                return;
             }
             fail("Expected ',' or '}'");
         }
     }
 
-    JsonValue parseArray(int depth) {
+    void parseArray(int depth) {
         if (depth > maxJsonDepth) {
             fail("JSON nested too deeply");
         }
         ++_p;
-        JsonArray array;
+        _out += cborIndefiniteArray;
         skipSpace();
         if (_p != _end && *_p == ']') {
             ++_p;
-            return array;
+            _out += cborBreak;
+            return;
         }
         while (true) {
             skipSpace();
-            array.append(parseValue(depth));
+            parseValue(depth);
             skipSpace();
             if (_p != _end && *_p == ',') {
                 ++_p;
@@ -152,7 +264,8 @@ private:
             }
             if (_p != _end && *_p == ']') {
                 ++_p;
-                return array;
+                _out += cborBreak;
+                return;
             }
             fail("Expected ',' or ']'");
         }
@@ -187,7 +300,7 @@ private:
         return value;
     }
 
-    static void appendUtf8(QByteArray& out, char32_t cp) {
+    static void appendUtf8(std::string& out, char32_t cp) {
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -206,7 +319,7 @@ private:
     }
 
     // Copies one UTF-8 sequence starting at _p after validating it (no overlongs, no surrogates).
-    void copyUtf8(QByteArray& out) {
+    void copyUtf8(std::string& out) {
         const auto lead = static_cast<unsigned char>(*_p);
         int length = 0;
         char32_t cp = 0;
@@ -243,28 +356,20 @@ private:
         _p += length;
     }
 
-    // ASCII text without escapes stays a view of the input: most keys and values are like that,
-    // and the value tree copies it anyway.
-    struct ParsedString {
-        QLatin1StringView ascii;
-        QString text;
-        bool isAscii = false;
-    };
-
-    ParsedString parseString() {
+    // The string's UTF-8 text: a view of the input when it has no escapes and only ASCII (most
+    // keys and values), else of the scratch buffer, valid until the next string is read.
+    std::string_view parseString() {
         ++_p;
         const char* runStart = _p;
-        // Fast path: plain ASCII without escapes.
         while (_p != _end && *_p != '"' && *_p != '\\' && static_cast<unsigned char>(*_p) >= 0x20 &&
                static_cast<unsigned char>(*_p) < 0x80) {
             ++_p;
         }
         if (_p != _end && *_p == '"') {
             ++_p;
-            return {QLatin1StringView(runStart, _p - runStart - 1), {}, true};
+            return {runStart, static_cast<std::size_t>(_p - runStart - 1)};
         }
-        // Slow path: validated UTF-8 bytes, converted once at the end.
-        QByteArray out(runStart, _p - runStart);
+        _scratch.assign(runStart, _p - runStart);
         while (true) {
             if (_p == _end) {
                 fail("Unterminated string");
@@ -272,7 +377,7 @@ private:
             const auto c = static_cast<unsigned char>(*_p);
             if (c == '"') {
                 ++_p;
-                return {{}, QString::fromUtf8(out), false};
+                return _scratch;
             }
             if (c < 0x20) {
                 fail("Control character in string");
@@ -285,28 +390,28 @@ private:
                 const char e = *_p++;
                 switch (e) {
                     case '"':
-                        out += '"';
+                        _scratch += '"';
                         break;
                     case '\\':
-                        out += '\\';
+                        _scratch += '\\';
                         break;
                     case '/':
-                        out += '/';
+                        _scratch += '/';
                         break;
                     case 'b':
-                        out += '\b';
+                        _scratch += '\b';
                         break;
                     case 'f':
-                        out += '\f';
+                        _scratch += '\f';
                         break;
                     case 'n':
-                        out += '\n';
+                        _scratch += '\n';
                         break;
                     case 'r':
-                        out += '\r';
+                        _scratch += '\r';
                         break;
                     case 't':
-                        out += '\t';
+                        _scratch += '\t';
                         break;
                     case 'u': {
                         char32_t cp = parseHex4();
@@ -323,22 +428,22 @@ private:
                         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                             fail("Unpaired surrogate escape");
                         }
-                        appendUtf8(out, cp);
+                        appendUtf8(_scratch, cp);
                         break;
                     }
                     default:
                         fail("Invalid escape");
                 }
             } else if (c < 0x80) {
-                out += static_cast<char>(c);
+                _scratch += static_cast<char>(c);
                 ++_p;
             } else {
-                copyUtf8(out);
+                copyUtf8(_scratch);
             }
         }
     }
 
-    JsonValue parseNumber() {
+    void parseNumber() {
         const char* start = _p;
         bool integral = true;
         if (*_p == '-') {
@@ -383,7 +488,8 @@ private:
             qint64 value = 0;
             const auto [ptr, ec] = std::from_chars(start, _p, value);
             if (ec == std::errc() && ptr == _p) {
-                return JsonValue(value);
+                writeInteger(value);
+                return;
             }
             // Beyond 64 bits: kept as a real, so an integer field refuses it.
         }
@@ -392,12 +498,16 @@ private:
         if (ec != std::errc() || ptr != _p || !std::isfinite(value)) {
             fail("Number out of range");
         }
-        return JsonValue(value);
+        writeDouble(value);
     }
 
     const char* _p;
     const char* _begin;
     const char* _end;
+    QByteArray _out;
+    std::string _scratch;
+    // Stable homes for keys that had to be decoded (a deque never moves its elements).
+    std::deque<std::string> _decodedKeys;
 };
 
 void writeString(QByteArray& out, const QString& text) {

@@ -19,8 +19,9 @@ using JsonArray = QCborArray;
 // Deeper documents are refused rather than risking the stack.
 inline constexpr int maxJsonDepth = 256;
 
-// Strict RFC 8259 parsing of UTF-8 text. Throws FormatException on malformed UTF-8, bad syntax,
-// trailing text, nesting beyond maxJsonDepth or a number out of the range of a double.
+// Strict RFC 8259 parsing of UTF-8 text, in time linear in its length. Throws FormatException on
+// malformed UTF-8, bad syntax, trailing text, a member name given twice in one object, nesting
+// beyond maxJsonDepth or a number out of the range of a double.
 [[nodiscard]] JsonValue parseJson(QByteArrayView text);
 
 // Compact JSON text; object keys in insertion order. Non-finite reals are written as null.

@@ -3,7 +3,8 @@
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
 #include "core/network/network_access.h"
-#include "rpc/connection_timeout.h"
+#include "core/network/reply_guard.h"
+#include "core/utilities/log_text.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
 
@@ -24,9 +25,6 @@ namespace velmo::rpc {
 namespace {
 
 using core::DeleteLater;
-
-// How long closing waits for the server's side of the closing handshake.
-constexpr std::chrono::seconds closeWait{3};
 
 QString logSummary(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const RpcFailure*>(&error)) {
@@ -128,22 +126,29 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
             _network->post(request, writeJson(body)));
 
         QNetworkReply* rawReply = reply.get();
-        const ConnectionTimeout connectionTimeout(rawReply, _timeouts.connection);
+        core::ReplyGuard guard(rawReply, _timeouts.call);
         co_await qCoro(rawReply).waitForFinished();
 
         const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (connectionTimeout.expired()) {
-            throw SocketException(u"Connection timed out"_s);
+        if (guard.isTimeout()) {
+            // A stalled server is reported like an unreachable one.
+            throw SocketException(guard.breachText());
+        }
+        if (guard.breach() != core::ReplyGuard::Breach::none) {
+            throw FormatException(guard.breachText());
         }
         if (!status.isValid() || isTransportError(rawReply->error())) {
             core::throwIfRefused(*rawReply);
             throw SocketException(rawReply->errorString());
         }
-        const QByteArray bytes = rawReply->readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        [[maybe_unused]] const QString text = utf8(bytes);
-        if (utf8.hasError()) {
-            throw FormatException(u"Malformed UTF-8 in the response"_s);
+        const QByteArray bytes = guard.takeBody();
+        // A result is checked for UTF-8 by the JSON reader; the other bodies are checked here.
+        if (status.toInt() != 200 || resultType.isEmpty()) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            [[maybe_unused]] const QString text = utf8(bytes);
+            if (utf8.hasError()) {
+                throw FormatException(u"Malformed UTF-8 in the response"_s);
+            }
         }
         if (status.toInt() != 200) {
             throwFailureBody(bytes, status.toInt());
@@ -155,7 +160,7 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
     } catch (const std::exception& error) {
         // The failure's type and status only: its text form may hold a whole response body.
         qInfo().noquote() << u"Failed call: "_s + endpoint + u"."_s + method;
-        qInfo().noquote() << logSummary(error);
+        qInfo().noquote() << core::logSafe(logSummary(error), core::limits::loggedFailure);
         throw;
     }
 }
@@ -204,6 +209,9 @@ QCoro::Task<void> RpcClient::openStream() {
         }
         auto connection = std::make_shared<Connection>();
         connection->socket.reset(new QWebSocket());
+        // Pushed messages are small: a larger one ends the connection, before it is all read.
+        connection->socket->setMaxAllowedIncomingFrameSize(core::limits::webSocketFrame);
+        connection->socket->setMaxAllowedIncomingMessageSize(core::limits::webSocketMessage);
         _socket = connection;
         const std::weak_ptr<Connection> weak = connection;
         QWebSocket* socket = connection->socket.get();
@@ -303,9 +311,15 @@ QCoro::Task<void> RpcClient::closeAndWait(std::shared_ptr<Connection> connection
     if (connection->ended || socket->state() == QAbstractSocket::UnconnectedState) {
         co_return;
     }
+    QPointer<RpcClient> self(this);
     socket->close();
     if (!connection->ended && socket->state() != QAbstractSocket::UnconnectedState) {
-        co_await qCoro(socket, &QWebSocket::disconnected, closeWait);
+        co_await qCoro(socket, &QWebSocket::disconnected, _timeouts.closeWait);
+    }
+    if (self && !connection->ended) {
+        // The server never finished the closing handshake: the reading ends here, and the
+        // listeners hear of it as for any other end.
+        endConnection(connection, true);
     }
 }
 

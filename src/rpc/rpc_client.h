@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/async/stream.h"
+#include "core/config/limits.h"
 #include "rpc/connectivity_watcher.h"
 #include "rpc/json.h"
 #include "rpc/serialization_manager.h"
@@ -89,10 +90,12 @@ public:
     using ListenerId = quint64;
 
     struct Timeouts {
-        // Longest wait for the TCP and TLS connection of a call; nothing else limits a call.
-        std::chrono::milliseconds connection{20'000};
+        // Each call: its connection, its silences and its whole answer, and the answer's size.
+        core::ReplyLimits call = core::limits::rpcCall;
         // How long a new streaming connection may stay without any incoming frame.
-        std::chrono::milliseconds streaming{5'000};
+        std::chrono::milliseconds streaming = core::limits::streamingFirstFrame;
+        // How long closing waits for the server's side of the closing handshake.
+        std::chrono::milliseconds closeWait = core::limits::streamingCloseWait;
     };
 
     // `baseUrl` must end in "/". The registry must outlive the client.

@@ -1,5 +1,6 @@
 #include "rpc/serialization_manager.h"
 
+#include "core/utilities/log_text.h"
 #include "rpc/codec.h"
 #include "rpc/rpc_exceptions.h"
 
@@ -35,10 +36,9 @@ std::any readNullable(const JsonValue& data, bool optional,
     return *value;
 }
 
-// Keeps class names from the wire short in failure texts.
+// Class names from the wire reach failure texts and so the log: short, without control characters.
 QString shortened(const QString& text) {
-    static constexpr qsizetype limit = 120;
-    return text.size() <= limit ? text : text.left(limit) + u"…"_s;
+    return core::logSafe(text);
 }
 
 }  // namespace

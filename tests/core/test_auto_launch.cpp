@@ -4,7 +4,6 @@
 #include "core/managers/package_info_manager.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
-#include "core/platform/auto_launch/windows/run_key.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -170,11 +169,6 @@ private Q_SLOTS:
         const QString actual = XdgAutostartRegistration::defaultAutostartFolder();
         qputenv("XDG_CONFIG_HOME", saved);
         QCOMPARE(actual, folder);
-    }
-
-    void runKeyCommandIsQuoted() {
-        QCOMPARE(windows::runKeyCommand(L"C:\\Program Files\\Velmo\\velmo.exe"),
-                 std::wstring(L"\"C:\\Program Files\\Velmo\\velmo.exe\""));
     }
 };
 

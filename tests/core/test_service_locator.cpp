@@ -213,6 +213,27 @@ private Q_SLOTS:
         QCOMPARE(ready, 0);
     }
 
+    void aScopeAlreadyOnTopIsNotPushedAgain() {
+        ServiceLocator locator;
+        int built = 0;
+        int ready = 0;
+        auto scopes = std::make_shared<AppScopes>(
+            std::vector<AppScope>{{AppScopeType::preAuth, [] {}, {}},
+                                  {AppScopeType::auth, [&] { ++built; }, [&] { ++ready; }}},
+            locator);
+        QVERIFY(scopes->pushPreAuth());
+        QVERIFY(scopes->pushAuth());
+        QVERIFY(!scopes->pushAuth());  // two sign-ins completing: one signed-in scope
+        QTRY_COMPARE(ready, 1);
+        QCOMPARE(built, 1);
+        QCOMPARE(locator.scopeCount(), 3);
+        QVERIFY(velmo::test::await(scopes->popScope(AppScopeType::auth)).finished);
+        QVERIFY(scopes->topScopeType() == AppScopeType::preAuth);
+        QVERIFY(scopes->pushAuth());  // and the next sign-in pushes it anew
+        QCOMPARE(built, 2);
+        QTRY_COMPARE(ready, 2);
+    }
+
     void signingInOutAndInAgainBuildsFreshServicesAndDisposesOnce() {
         ServiceLocator locator;
         int disposed = 0;

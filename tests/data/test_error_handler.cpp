@@ -189,7 +189,7 @@ public:
     [[noreturn]] void proceedError(const core::AppException& exception) override {
         seen.append(exception.toString());
         exception.raise();
-        __builtin_unreachable();
+        Q_UNREACHABLE();
     }
 };
 

@@ -1,4 +1,5 @@
 // The credential store round trip against a real Secret Service on a private D-Bus.
+#include "data/preferences/partitioned_secure_store.h"
 #include "data/preferences/secure_store.h"
 #include "data/preferences/shared_preferences_provider.h"
 #include "support/test_support.h"
@@ -65,6 +66,37 @@ private Q_SLOTS:
         QCOMPARE(second->getSession(), session);
         QVERIFY(await(second->clearSessionInfo()).finished);
         QVERIFY(!open()->getSession());
+    }
+
+    // The Windows layout of a session, end to end through a real keyring: two real-sized tokens
+    // in parts of at most 2,560 bytes, read back in a later run, removed with every part, and a
+    // damaged entry dropped at opening.
+    void sessionInPartsThroughTheKeyring() {
+        const QString service = u"velmo-test-"_s + QUuid::createUuid().toString();
+        auto keychain = std::make_shared<KeychainSecureStore>(service);
+        QTemporaryDir dir;
+        const auto open = [&] {
+            auto store = std::make_shared<SharedPreferencesProvider>(
+                std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
+                std::make_shared<PartitionedSecureStore>(
+                    keychain, PartitionedSecureStore::windowsEntryLimit));
+            [&] { QVERIFY(await(store->initialize()).finished); }();
+            return store;
+        };
+        const velmo::protocol::authorization::AuthSession session(realisticJwt("a"),
+                                                                  realisticJwt("r"));
+        QVERIFY(*await(open()->setSession(session)).value);
+        QVERIFY(await(keychain->read(u"session.part2"_s)).value->has_value());
+        auto next = open();
+        QCOMPARE(next->getSession(), session);
+        QVERIFY(await(next->clearSessionInfo()).finished);
+        for (const QString& key : {u"session"_s, u"session.part1"_s, u"session.part2"_s}) {
+            QVERIFY(!await(keychain->read(key)).value->has_value());
+        }
+
+        QVERIFY(!await(keychain->write(u"session"_s, u"{oops"_s)).error);
+        QVERIFY(!open()->getSession());
+        QVERIFY(!await(keychain->read(u"session"_s)).value->has_value());
     }
 };
 

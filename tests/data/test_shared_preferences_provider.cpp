@@ -1,6 +1,5 @@
 // The local session store: its state table, unreadable entries, and where each entry lives.
 #include "data/preferences/shared_preferences_provider.h"
-#include "rpc/rpc_exceptions.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -84,38 +83,76 @@ private Q_SLOTS:
         QVERIFY(!open()->getSession());
     }
 
-    void unreadableEntriesFailToRead_data() {
+    void unreadableEntriesReadAsAbsentAndAreRemoved_data() {
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("user");
-        QTest::newRow("session not json") << u"{oops"_s << QString();
-        QTest::newRow("session without refresh") << u"{\"access\":\"x\"}"_s << QString();
+        const QString goodSession = u"{\"access\":\"a.b.c\",\"refresh\":\"d.e.f\"}"_s;
+        const QString goodUser = QString::fromUtf8(user().toJsonText());
+        const QString longToken(20'000, u'x');
+        QTest::newRow("session not JSON") << u"{oops"_s << goodUser;
+        QTest::newRow("session empty") << QString() << goodUser;
+        QTest::newRow("session without refresh") << u"{\"access\":\"x\"}"_s << goodUser;
         QTest::newRow("session refresh not text")
-            << u"{\"access\":\"x\",\"refresh\":1}"_s << QString();
+            << u"{\"access\":\"x\",\"refresh\":1}"_s << goodUser;
+        QTest::newRow("session with empty tokens")
+            << u"{\"access\":\"\",\"refresh\":\"\"}"_s << goodUser;
+        QTest::newRow("session not an object") << u"[\"a\",\"b\"]"_s << goodUser;
+        QTest::newRow("session very long")
+            << u"{\"access\":\""_s + longToken + u"\",\"refresh\":\"r\"}"_s << goodUser;
+        QTest::newRow("user not JSON") << goodSession << u"{oops"_s;
+        QTest::newRow("user empty") << goodSession << QString();
+        QTest::newRow("user not an object") << goodSession << u"[1]"_s;
         QTest::newRow("user without email")
-            << QString() << u"{\"hrmId\":1,\"firstName\":\"a\",\"lastName\":\"b\"}"_s;
-        QTest::newRow("user not an object") << QString() << u"[1]"_s;
+            << goodSession << u"{\"hrmId\":1,\"firstName\":\"a\",\"lastName\":\"b\"}"_s;
+        QTest::newRow("user hrmId as text")
+            << goodSession
+            << u"{\"hrmId\":\"1\",\"firstName\":\"a\",\"lastName\":\"b\",\"email\":\"e\"}"_s;
+        QTest::newRow("user very long") << goodSession
+                                        << u"{\"hrmId\":1,\"firstName\":\""_s + longToken +
+                                               u"\",\"lastName\":\"b\",\"email\":\"e\"}"_s;
     }
-    void unreadableEntriesFailToRead() {
+    void unreadableEntriesReadAsAbsentAndAreRemoved() {
         QFETCH(QString, session);
         QFETCH(QString, user);
-        if (!session.isEmpty()) {
-            QVERIFY(!test::await(_secrets->write(u"session"_s, session)).error);
-            QVERIFY_THROWS_EXCEPTION(rpc::FormatException, (void)open()->getSession());
+        const bool sessionDamaged = !QByteArray(QTest::currentDataTag()).startsWith("user");
+        QVERIFY(!test::await(_secrets->write(u"session"_s, session)).error);
+        {
+            QSettings settings(_dir.filePath(u"velmo.ini"_s), QSettings::IniFormat);
+            settings.setValue(u"user"_s, user);
+            settings.setValue(u"isAuthorized"_s, true);
         }
-        if (!user.isEmpty()) {
-            QSettings(_dir.filePath(u"velmo.ini"_s), QSettings::IniFormat)
-                .setValue(u"user"_s, user);
-            auto store = open();
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)store->getUser());
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)store->isAllSetForLogin());
+        QStringList log;
+        std::unique_ptr<SharedPreferencesProvider> store;
+        {
+            test::LogCapture capture(&log);
+            store = open();
         }
+        QCOMPARE(log.size(), 1);  // said once, without the entry's content
+        QVERIFY(!log.first().contains(u"oops"_s) && !log.first().contains(u"xxxx"_s));
+
+        // The damaged entry reads as absent and is gone from its store; the other one stays.
+        QCOMPARE(store->getSession().has_value(), !sessionDamaged);
+        QCOMPARE(store->getUser().has_value(), sessionDamaged);
+        QCOMPARE(store->isAllSetForLogin(), sessionDamaged);
+        QVERIFY(store->isAuthorized());
+        const auto storedSession = test::await(_secrets->read(u"session"_s));
+        QCOMPARE(storedSession.value->has_value(), !sessionDamaged);
+        QCOMPARE(settingsFile().contains("user="), sessionDamaged);
+
+        // A later run finds nothing left to complain about.
+        log.clear();
+        {
+            test::LogCapture capture(&log);
+            open();
+        }
+        QVERIFY(log.isEmpty());
     }
 
     void withoutACredentialStoreTheSessionLastsThisRunOnly() {
         auto store = open(std::make_shared<MissingSecureStore>());
         QVERIFY(store->isSessionVolatile());
         const protocol::authorization::AuthSession session(u"a.b.c"_s, u"d.e.f"_s);
-        QVERIFY(*test::await(store->setSession(session)).value);
+        QVERIFY(!*test::await(store->setSession(session)).value);  // not persisted, and says so
         QCOMPARE(store->getSession(), session);
         QVERIFY(!open(std::make_shared<MissingSecureStore>())->getSession());
         QVERIFY(!settingsFile().contains("a.b.c"));  // never falls back to the clear

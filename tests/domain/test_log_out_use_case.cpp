@@ -27,6 +27,8 @@ public:
         co_await core::delay(300ms);  // a slow backend: the page must not wait for it
         ++cleanedUp;
     }
+    void cancelSignIn() override {}
+    bool takeSignInNotSavedNotice() override { return false; }
     int logOuts = 0;
     int cleanedUp = 0;
 };

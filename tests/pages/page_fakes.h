@@ -2,6 +2,7 @@
 // whose page stack sits in a popup layer, so popups can be counted.
 #pragma once
 
+#include "core/async/cancellation.h"
 #include "core/async/stream.h"
 #include "core/async/tasks.h"
 #include "core/auto_update/app_auto_update_repository.h"
@@ -25,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace velmo::test {
 
@@ -59,13 +61,22 @@ class FakeAuthRepository final : public domain::AuthRepository {
 public:
     explicit FakeAuthRepository(std::shared_ptr<CallLog> log = std::make_shared<CallLog>())
         : _log(std::move(log)) {}
+    // Honours cancelSignIn() unless told to finish regardless (a late result slipping through).
     QCoro::Task<void> signIn() override {
         _log->calls << QStringLiteral("signIn");
         const auto failure = signInFailure;
+        const int attempt = ++_attempts;
         co_await core::delay(signInDuration);
+        if (attempt <= _cancelledUpTo && honourCancel) {
+            throw core::OperationCancelledException();
+        }
         if (failure) {
             std::rethrow_exception(failure);
         }
+    }
+    void cancelSignIn() override {
+        _log->calls << QStringLiteral("cancelSignIn");
+        _cancelledUpTo = _attempts;
     }
     QCoro::Task<bool> isAuthorized() override {
         _log->calls << QStringLiteral("isAuthorized");
@@ -75,12 +86,17 @@ public:
         _log->calls << QStringLiteral("logOut");
         co_return;
     }
+    bool takeSignInNotSavedNotice() override { return std::exchange(notSavedNotice, false); }
     bool authorized = false;
+    bool notSavedNotice = false;
+    bool honourCancel = true;
     std::exception_ptr signInFailure;
     std::chrono::milliseconds signInDuration{10};
 
 private:
     std::shared_ptr<CallLog> _log;
+    int _attempts = 0;
+    int _cancelledUpTo = 0;
 };
 
 class FakeNavigation final : public core::AuthNavigation {

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     locator.registerSingleton<navigation::AppRouter>(router);
     test::registerSplashUseCases(updates, auth);
     test::registerUseCase<domain::SignInUseCase>(auth);
+    test::registerUseCase<domain::CancelSignInUseCase>(auth);
+    test::registerUseCase<domain::TakeSignInNotSavedNoticeUseCase>(auth);
     test::registerUseCase<domain::GetCurrentUserUseCase>(users);
     test::registerUseCase<domain::ObserveUserUseCase>(users);
     locator.registerSingleton<domain::LogOutUseCase>(

@@ -1,8 +1,10 @@
 // The sign-in page's states: the browser note while signing in, back to idle in every case,
-// failures as one popup, and the try-again link that does not cancel the running sign-in.
+// failures as one popup; "try again", a new attempt and leaving the page call the running
+// sign-in off, and a called-off attempt's late result changes nothing.
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "core/exception/app_exception.h"
+#include "core/localization/app_localization.h"
 #include "page_fakes.h"
 #include "pages/auth/bloc/sign_in_bloc.h"
 
@@ -44,6 +46,8 @@ private Q_SLOTS:
         _scopes->initDI();
         _scopes->pushPreAuth();
         test::registerUseCase<domain::SignInUseCase>(_auth);
+        test::registerUseCase<domain::TakeSignInNotSavedNoticeUseCase>(_auth);
+        test::registerUseCase<domain::CancelSignInUseCase>(_auth);
         locator.registerSingleton<navigation::AppRouter>(_router->router);
     }
 
@@ -61,6 +65,18 @@ private Q_SLOTS:
         QTRY_COMPARE(_states, (QList<bool>{false, true, false}));
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"authScope"_s}));
         QCOMPARE(_router->popupCount(), 0);
+    }
+
+    void aSignInThisComputerCannotKeepIsToldOnce() {
+        _auth->notSavedNotice = true;
+        auto bloc = makeBloc();
+        bloc->signInAction();
+        QTRY_COMPARE(_states, (QList<bool>{false, true, false}));
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"authScope"_s}));
+        QCOMPARE(_router->popupCount(), 1);
+        QCOMPARE(_router->popup(0).message(), u"signInScreen.signInNotSaved"_s);
+        core::AppLocalization::initialize();
+        QVERIFY(core::AppLocalization::contains(u"signInScreen.signInNotSaved"_s));
     }
 
     void failureShowsOnePopupAndReturnsToIdle_data() {
@@ -86,15 +102,58 @@ private Q_SLOTS:
         QCOMPARE(_log->calls, QStringList{u"signIn"_s});
     }
 
-    void goingBackLeavesTheRunningSignInToFinish() {
-        _auth->signInDuration = 150ms;
+    void tryingAgainCallsOffTheRunningSignIn_data() {
+        QTest::addColumn<bool>("honourCancel");
+        QTest::newRow("it ends") << true;
+        QTest::newRow("its late success is ignored") << false;
+    }
+
+    void tryingAgainCallsOffTheRunningSignIn() {
+        QFETCH(bool, honourCancel);
+        _auth->honourCancel = honourCancel;
+        _auth->signInDuration = 100ms;
         auto bloc = makeBloc();
         bloc->signInAction();
         bloc->goBackToTryAgain();
         QCOMPARE(_states, (QList<bool>{false, true, false}));
-        QCOMPARE(_log->calls, QStringList{u"signIn"_s});
-        // The abandoned sign-in still completes and leads home.
-        QTRY_COMPARE(_log->calls, (QStringList{u"signIn"_s, u"authScope"_s}));
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
+        QTest::qWait(200);
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
+        QCOMPARE(_states, (QList<bool>{false, true, false}));
+        QCOMPARE(_router->popupCount(), 0);
+    }
+
+    void aNewAttemptReplacesTheRunningOne() {
+        // The first attempt's result arrives after the second's: only the second counts.
+        _auth->honourCancel = false;
+        _auth->signInDuration = 200ms;
+        auto bloc = makeBloc();
+        bloc->signInAction();
+        QTRY_COMPARE(_log->calls.size(), 1);
+        _auth->signInDuration = 20ms;
+        bloc->signInAction();
+        QTRY_COMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
+        QTest::qWait(300);
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
+        QCOMPARE(_states, (QList<bool>{false, true, true, false}));
+    }
+
+    void anAttemptNobodyFinishesReturnsToTheFirstState() {
+        _auth->signInFailure = std::make_exception_ptr(core::OperationCancelledException());
+        auto bloc = makeBloc();
+        bloc->signInAction();
+        QTRY_COMPARE(_states, (QList<bool>{false, true, false}));
+        QCOMPARE(_router->popupCount(), 0);
+    }
+
+    void leavingThePageCallsOffTheRunningSignIn() {
+        _auth->signInDuration = 100ms;
+        auto bloc = makeBloc();
+        bloc->signInAction();
+        bloc->close();
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
+        QTest::qWait(200);
+        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
     }
 
     void popupFailureStillResetsTheState() {

@@ -14,6 +14,9 @@ private Q_SLOTS:
     void malformedTextFails_data();
     void malformedTextFails();
     void keepsKeyOrderAndEscapes();
+    void refusesAMemberNameGivenTwice_data();
+    void refusesAMemberNameGivenTwice();
+    void readsLargeObjectsWhole();
     void parsesDateTimes_data();
     void parsesDateTimes();
     void writesDateTimes_data();
@@ -80,6 +83,49 @@ void TestJson::keepsKeyOrderAndEscapes() {
     QCOMPARE(writeJson(parseJson("[2e1, 1.5, 1e300]")), QByteArray("[20.0,1.5,1e+300]"));
     const QByteArray deepest = QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']');
     QVERIFY(parseJson(deepest).isArray());
+}
+
+void TestJson::refusesAMemberNameGivenTwice_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("refused");
+    QByteArray many = "{";
+    for (int i = 0; i < 40; ++i) {
+        many += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    }
+    QTest::newRow("twice") << QByteArray(R"({"a":1,"b":2,"a":3})") << true;
+    QTest::newRow("once plain, once escaped") << QByteArray(R"({"a":1,"\u0061":2})") << true;
+    QTest::newRow("twice escaped") << QByteArray(R"({"\u00e9":1,"\u00e9":2})") << true;
+    QTest::newRow("escaped and raw UTF-8") << QByteArray("{\"\\u00e9\":1,\"\xc3\xa9\":2}") << true;
+    QTest::newRow("a large object's first key again") << QByteArray(many + R"("k0":0})") << true;
+    QTest::newRow("a large object's keys once each") << QByteArray(many + R"("k40":0})") << false;
+    QTest::newRow("the same name in sibling objects")
+        << QByteArray(R"([{"a":1},{"a":2},{"a":{"a":3}}])") << false;
+    QTest::newRow("names differing in case") << QByteArray(R"({"a":1,"A":2})") << false;
+}
+
+void TestJson::refusesAMemberNameGivenTwice() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, refused);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(FormatException, (void)parseJson(text));
+    } else {
+        QCOMPARE(writeJson(parseJson(text)), QByteArray(text).replace(" ", ""));
+    }
+}
+
+void TestJson::readsLargeObjectsWhole() {
+    // Tens of thousands of keys (speed is measured by bench_json_object, not here).
+    QByteArray text = "{";
+    for (int i = 0; i < 40'000; ++i) {
+        text += (i > 0 ? "," : "") + ("\"key" + QByteArray::number(i) + "\":") +
+                (i % 2 ? QByteArray::number(-i) : QByteArray::number(i) + ".5");
+    }
+    text += '}';
+    const JsonObject object = parseJson(text).toMap();
+    QCOMPARE(object.size(), 40'000);
+    QCOMPARE(object.value("key39999"_L1).toInteger(), -39999);
+    QCOMPARE(object.value("key2"_L1).toDouble(), 2.5);
+    QCOMPARE(writeJson(object), text);
 }
 
 void TestJson::parsesDateTimes_data() {

@@ -109,7 +109,9 @@ struct Fixture {
     void connect(const QString& baseUrl,
                  std::chrono::milliseconds streaming = std::chrono::seconds(5)) {
         client = std::make_unique<Client>(baseUrl, key);
-        client->setTimeouts({std::chrono::seconds(20), streaming});
+        rpc::RpcClient::Timeouts timeouts;
+        timeouts.streaming = streaming;
+        client->setTimeouts(timeouts);
     }
 };
 
@@ -288,7 +290,9 @@ void TestRpcClient::connectionTimeoutCoversOnlyTheConnection() {
     Fixture f;
     f.connect(server.baseUrl());
     // Connected at once; the slow answer must not trip the connection time-out.
-    f.client->setTimeouts({std::chrono::milliseconds(100), std::chrono::seconds(5)});
+    rpc::RpcClient::Timeouts timeouts;
+    timeouts.call.connection = std::chrono::milliseconds(100);
+    f.client->setTimeouts(timeouts);
     auto outcome = test::await(f.client->modules.auth.login.call(loginInput()));
     QVERIFY2(!outcome.error, qPrintable(textOf(outcome.error)));
 }

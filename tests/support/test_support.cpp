@@ -33,4 +33,48 @@ QString errorMessage(const std::exception_ptr& error) {
     }
 }
 
+namespace {
+
+QStringList* capturedLines = nullptr;
+
+QString base64Url(const QByteArray& bytes) {
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+}  // namespace
+
+QString realisticJwt(const char* kind) {
+    const QByteArray payload =
+        "{\"exp\":1735689600,\"iat\":1735689300,\"jti\":\"" + QByteArray(kind) +
+        "-6f1c2a9e-3b7d-4e11-9a0b-2c5d8e7f9a10\",\"iss\":\"https://sso.corvane.com/auth/realms/"
+        "corvane-group\",\"aud\":[\"account\",\"velmo-backend\"],\"sub\":\"0b8f7c2e-5d4a-"
+        "4c3b-9e1f-7a6b5c4d3e2f\",\"typ\":\"Bearer\",\"azp\":\"corvane-group-mobile\","
+        "\"session_state\":\"9d8c7b6a-5f4e-3d2c-1b0a\",\"scope\":\"openid email profile\","
+        "\"email\":\"anna.ivanova@corvane.com\",\"realm_access\":{\"roles\":[\"default-roles-"
+        "corvane-group\",\"offline_access\",\"uma_authorization\",\"employee\"]},"
+        "\"resource_access\":{\"account\":{\"roles\":[\"manage-account\",\"manage-account-"
+        "links\",\"view-profile\"]}},\"sid\":\"9d8c7b6a-5f4e-3d2c-1b0a-0f1e2d3c4b5a\","
+        "\"acr\":\"1\",\"allowed-origins\":[\"https://velmo.corvane.com\"],\"email_verified\":"
+        "true,\"preferred_username\":\"anna.ivanova\",\"given_name\":\"Anna\",\"family_name\":"
+        "\"Ivanova\",\"name\":\"Anna Ivanova\"}";
+    return base64Url("{\"alg\":\"RS256\",\"typ\":\"JWT\",\"kid\":\"fJ3kX9qLmZ0pRtY7wE2v\"}") +
+           u'.' + base64Url(payload) + u'.' + base64Url(QByteArray(256, '\x5a'));
+}
+
+LogCapture::LogCapture(QStringList* lines) {
+    capturedLines = lines;
+    _previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (capturedLines) {
+                capturedLines->append(text);
+            }
+        });
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(_previous);
+    capturedLines = nullptr;
+}
+
 }  // namespace velmo::test

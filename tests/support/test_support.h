@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTest>
 
 #include <exception>
@@ -64,5 +65,21 @@ bool finishDetachedTasks(int timeoutMs = 5000);
 
 // The message of a captured failure, or an empty text.
 QString errorMessage(const std::exception_ptr& error);
+
+// A token the size of a real Keycloak one (about 1.2 KB): an RS256 header, a payload of the usual
+// claims with "exp" and "iat", a 256-byte signature. `kind` makes tokens differ.
+QString realisticJwt(const char* kind);
+
+// Collects every log line written while it lives (and still passes none on).
+class LogCapture final {
+public:
+    explicit LogCapture(QStringList* lines);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    QtMessageHandler _previous;
+};
 
 }  // namespace velmo::test

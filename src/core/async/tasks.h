@@ -15,6 +15,11 @@ QCoro::Task<void> delay(std::chrono::milliseconds duration);
 // Lets the task run to completion on its own. `what` names it in the log if it fails.
 void runDetached(QCoro::Task<void> task, const char* what);
 
+// Waits for `task` at most `limit`: true when it finished in time. A task still running at the
+// limit goes on by itself (its failure is logged with `what`).
+QCoro::Task<bool> finishesWithin(QCoro::Task<void> task, std::chrono::milliseconds limit,
+                                 const char* what);
+
 // Runs `task` and hands its outcome to the callbacks unless `context` is gone by then, so a
 // widget never receives a late result.
 template <class T, class Context, class OnResult>

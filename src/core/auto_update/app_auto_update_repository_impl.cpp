@@ -1,5 +1,7 @@
 #include "core/auto_update/app_auto_update_repository_impl.h"
 
+#include "core/utilities/log_text.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -21,7 +23,8 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::setUpAutoUpdate() {
     try {
         co_await _provider->setUpAutoUpdate();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Automatic updates could not be set up:" << error.what();
+        qWarning().noquote() << "Automatic updates could not be set up:"
+                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
 }
 
@@ -32,7 +35,8 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::checkUpdate() {
     try {
         co_await _provider->checkUpdate();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Update check could not start:" << error.what();
+        qWarning().noquote() << "Update check could not start:"
+                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/delete_later.h"
 #include "core/network/network_access.h"
+#include "core/network/reply_guard.h"
 #include "data/api_core/http_client_exception.h"
 
 #include <QCoroNetworkReply>
@@ -81,9 +82,21 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
 
     qDebug().noquote() << u"--> POST "_s + loggedUrl(url);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->post(request, body));
+    core::ReplyGuard guard(reply.get(), _limits);
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (guard.isTimeout()) {
+        // As for a server that cannot be reached: no answer.
+        qDebug().noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
+        throw HttpClientException(std::nullopt, guard.breachText());
+    }
+    if (guard.breach() != core::ReplyGuard::Breach::none) {
+        qDebug().noquote() << u"<-- failed (answer too large) "_s + loggedUrl(url);
+        throw HttpClientException(
+            status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt,
+            guard.breachText());
+    }
     if (!status.isValid()) {
         qDebug().noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
         core::throwIfRefused(*reply);
@@ -95,7 +108,7 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
         throw HttpClientException(code,
                                   u"Request failed with status code "_s + QString::number(code));
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = guard.takeBody();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (contentType.contains(u"json"_s, Qt::CaseInsensitive)) {
         QJsonParseError error;

@@ -2,6 +2,7 @@
 // the decoded answer to a parser and turns every failure into an application exception.
 #pragma once
 
+#include "core/config/limits.h"
 #include "data/api_core/api_query_core.h"
 #include "data/exception/error_handler.h"
 
@@ -17,7 +18,8 @@ class QNetworkAccessManager;
 
 namespace velmo::data {
 
-// The HTTP client of one provider: its connections and its base URL. No time-outs are set.
+// The HTTP client of one provider: its connections, its base URL and the bounds of each
+// exchange (token answers by default: the one provider is Keycloak's).
 class HttpClient final {
 public:
     HttpClient();
@@ -28,6 +30,7 @@ public:
     // Sets the base URL and nothing else.
     void init(QString baseUrl) { _baseUrl = std::move(baseUrl); }
     [[nodiscard]] const QString& baseUrl() const { return _baseUrl; }
+    void setLimits(core::ReplyLimits limits) { _limits = limits; }
 
     // POSTs `query`; completes with the decoded answer (JSON, else the text) for a status of 200
     // to 299, fails with HttpClientException otherwise. Logs method, URL and status only.
@@ -36,6 +39,7 @@ public:
 private:
     std::unique_ptr<QNetworkAccessManager> _network;
     QString _baseUrl;
+    core::ReplyLimits _limits = core::limits::tokenCall;
 };
 
 class ApiProviderCore {
@@ -51,9 +55,9 @@ public:
         co_return co_await _safeRequest<T>(httpClient().post(query), std::move(parser));
     }
 
-protected:
     [[nodiscard]] HttpClient& httpClient() const { return *_httpClient; }
 
+protected:
     template <class T>
     QCoro::Task<T> _safeRequest(QCoro::Task<QJsonValue> pending, Parser<T> parser) {
         std::exception_ptr failure;

@@ -23,13 +23,21 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<SharedPreferencesProvider
                                      : DeviceInfoReader(&core::DeviceInfoService::getDeviceInfo)) {}
 
 QCoro::Task<void> AuthRepositoryImpl::signIn() {
+    // One attempt at a time: a new one calls off the running one, whose late results are dropped
+    // (it ends with OperationCancelledException at its next step and stores nothing more).
+    _attempt.cancel();
+    _attempt = core::CancellationSource();
+    const core::CancellationToken cancelled = _attempt.token();
+
     // 1. This computer first: when it cannot be identified no browser opens.
     auto readDevice = _readDeviceInfo();
     const core::DeviceInfo deviceInfo = co_await std::move(readDevice);
+    cancelled.throwIfCancelled();
 
     // 2, 3. Google.
     auto google = _authApi->signIn();
     const auto account = co_await std::move(google);
+    cancelled.throwIfCancelled();
     if (!account) {
         throw core::GoogleUserEmptyException();
     }
@@ -38,17 +46,22 @@ QCoro::Task<void> AuthRepositoryImpl::signIn() {
     }
 
     // 4. Keycloak and the backend; any failure becomes a plain AppException with its text.
-    ++_sessionGeneration;
     try {
-        auto start = _sessionRepository->startSession(deviceInfo, account->accessToken);
+        auto start = _sessionRepository->startSession(deviceInfo, account->accessToken, cancelled);
         co_await std::move(start);
+    } catch (const core::OperationCancelledException&) {
+        throw;
     } catch (const std::exception& error) {
         throw core::AppException(QString::fromUtf8(error.what()));
     }
+    // Only a session actually stored is kept from a sign-out clean-up still running: one that
+    // races a sign-in that then fails clears the old session as it should.
+    ++_sessionGeneration;
 
     // 5. The employee, authorised by the session just stored.
     auto fetch = _userProvider->fetchUser();
     const domain::User user = co_await std::move(fetch);
+    cancelled.throwIfCancelled();
 
     // 6.
     bool stored = false;
@@ -106,6 +119,19 @@ QCoro::Task<void> AuthRepositoryImpl::logOut() {
     }
     auto googleLogOut = _authApi->logOut();
     co_await std::move(googleLogOut);
+}
+
+void AuthRepositoryImpl::cancelSignIn() {
+    _attempt.cancel();
+    _authApi->cancelSignIn();
+}
+
+bool AuthRepositoryImpl::takeSignInNotSavedNotice() {
+    if (!_preferences->isSessionVolatile() || _notSavedNoticeGiven) {
+        return false;
+    }
+    _notSavedNoticeGiven = true;
+    return true;
 }
 
 }  // namespace velmo::data

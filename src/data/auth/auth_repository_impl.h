@@ -2,6 +2,7 @@
 // background clean-up of a sign-out.
 #pragma once
 
+#include "core/async/cancellation.h"
 #include "data/auth/google_sign_in_provider.h"
 #include "data/preferences/shared_preferences_provider.h"
 #include "domain/auth/repository/auth_repository.h"
@@ -26,6 +27,8 @@ public:
     QCoro::Task<void> signIn() override;
     QCoro::Task<bool> isAuthorized() override;
     QCoro::Task<void> logOut() override;
+    void cancelSignIn() override;
+    bool takeSignInNotSavedNotice() override;
 
 private:
     std::shared_ptr<SharedPreferencesProvider> _preferences;
@@ -33,8 +36,11 @@ private:
     std::shared_ptr<domain::SessionRepository> _sessionRepository;
     std::shared_ptr<domain::UserProvider> _userProvider;
     DeviceInfoReader _readDeviceInfo;
-    // Counts sessions started; a sign-out clean-up that outlives a new sign-in leaves it alone.
+    // Counts sessions stored by sign-ins; a sign-out clean-up that outlives a new sign-in leaves
+    // its session alone.
     quint64 _sessionGeneration = 0;
+    bool _notSavedNoticeGiven = false;
+    core::CancellationSource _attempt;
 };
 
 }  // namespace velmo::data

@@ -32,6 +32,12 @@ QCoro::Task<void> GoogleSignInProviderImpl::signOut() {
     }
 }
 
+void GoogleSignInProviderImpl::cancelSignIn() {
+    if (_googleSignIn) {
+        _googleSignIn->cancel();
+    }
+}
+
 QCoro::Task<std::optional<core::GoogleAccount>> AuthApiProviderImpl::signIn() {
     auto signOut = _google->signOut();
     co_await std::move(signOut);

@@ -13,9 +13,12 @@ namespace velmo::data {
 class GoogleSignInProvider {
 public:
     virtual ~GoogleSignInProvider() = default;
-    // Nothing when the employee cancels.
+    // Nothing when the employee cancels in the browser; OperationCancelledException when the
+    // attempt is called off or gets no answer in time.
     virtual QCoro::Task<std::optional<core::GoogleAccount>> signIn() = 0;
     virtual QCoro::Task<void> signOut() = 0;
+    // Calls off the running attempt, if any.
+    virtual void cancelSignIn() = 0;
 };
 
 class GoogleSignInProviderImpl final : public GoogleSignInProvider {
@@ -28,6 +31,7 @@ public:
     QCoro::Task<void> initialise();
     QCoro::Task<std::optional<core::GoogleAccount>> signIn() override;
     QCoro::Task<void> signOut() override;
+    void cancelSignIn() override;
 
 private:
     core::GoogleSignInConfig _config;
@@ -41,6 +45,7 @@ public:
     // Signs any previous account out first, so the browser always asks again.
     virtual QCoro::Task<std::optional<core::GoogleAccount>> signIn() = 0;
     virtual QCoro::Task<void> logOut() = 0;
+    virtual void cancelSignIn() = 0;
 };
 
 class AuthApiProviderImpl final : public AuthApiProvider {
@@ -50,6 +55,7 @@ public:
 
     QCoro::Task<std::optional<core::GoogleAccount>> signIn() override;
     QCoro::Task<void> logOut() override { return _google->signOut(); }
+    void cancelSignIn() override { _google->cancelSignIn(); }
 
 private:
     std::shared_ptr<GoogleSignInProvider> _google;

@@ -69,6 +69,13 @@ void AuthDI::setupPreAuth() {
     getIt().registerFactory<domain::SignInUseCase>([] {
         return std::make_shared<domain::SignInUseCase>(getIt().get<domain::AuthRepository>());
     });
+    getIt().registerFactory<domain::CancelSignInUseCase>([] {
+        return std::make_shared<domain::CancelSignInUseCase>(getIt().get<domain::AuthRepository>());
+    });
+    getIt().registerFactory<domain::TakeSignInNotSavedNoticeUseCase>([] {
+        return std::make_shared<domain::TakeSignInNotSavedNoticeUseCase>(
+            getIt().get<domain::AuthRepository>());
+    });
 }
 
 void AuthDI::setupPostAuth() {

@@ -98,7 +98,7 @@ void ErrorHandler::handleError(std::exception_ptr error) const {
         handler->proceedError(*mapped);
     }
     mapped->raise();
-    __builtin_unreachable();  // raise() always throws; a virtual call hides that
+    Q_UNREACHABLE();  // raise() always throws; a virtual call hides that
 }
 
 void ErrorHandler::addLayerHandler(std::shared_ptr<LayerErrorHandler> handler) {

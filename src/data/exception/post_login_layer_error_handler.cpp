@@ -23,7 +23,7 @@ void PostLoginLayerErrorHandler::proceedError(const core::AppException& exceptio
         core::runDetached(runLogOut(_logOutUseCase), "sign-out after an unauthorised answer");
     }
     exception.raise();
-    __builtin_unreachable();  // raise() always throws; a virtual call hides that
+    Q_UNREACHABLE();  // raise() always throws; a virtual call hides that
 }
 
 }  // namespace velmo::data

@@ -1,7 +1,8 @@
 #include "data/preferences/shared_preferences_provider.h"
 
+#include "core/config/limits.h"
 #include "data/preferences/stored_entries.h"
-#include "rpc/json.h"
+#include "rpc/rpc_exceptions.h"
 
 #include <QDebug>
 
@@ -15,6 +16,30 @@ QString key(const char* name) {
     return QString::fromLatin1(name);
 }
 
+// The session in its stored text, else nothing.
+std::optional<protocol::authorization::AuthSession> readSession(const QString& text) {
+    if (text.size() > core::limits::storedSession) {
+        return std::nullopt;
+    }
+    try {
+        return readStoredSession(text.toUtf8());
+    } catch (const rpc::FormatException&) {
+        return std::nullopt;
+    }
+}
+
+// The user in its stored text, else nothing.
+std::optional<domain::User> readUser(const QString& text) {
+    if (text.size() > core::limits::storedUser) {
+        return std::nullopt;
+    }
+    try {
+        return readStoredUser(text.toUtf8());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 SharedPreferencesProvider::SharedPreferencesProvider(std::unique_ptr<QSettings> settings,
@@ -23,12 +48,39 @@ SharedPreferencesProvider::SharedPreferencesProvider(std::unique_ptr<QSettings> 
 
 QCoro::Task<void> SharedPreferencesProvider::initialize() {
     _settings->sync();
+    dropUnreadableUser();
+    if (_settings->value(key(sessionRemovalPendingKey), false).toBool()) {
+        // Signed out last time while the credential store kept the session: it stays absent.
+        try {
+            auto remove = _secureStore->remove(key(sessionKey));
+            co_await std::move(remove);
+            removeSetting(key(sessionRemovalPendingKey));
+        } catch (const SecureStoreError& error) {
+            fallBackToMemory(error);
+        }
+        co_return;
+    }
     try {
         auto read = _secureStore->read(key(sessionKey));
         _sessionText = co_await std::move(read);
     } catch (const SecureStoreError& error) {
         fallBackToMemory(error);
+        co_return;
     }
+    if (_sessionText && !readSession(*_sessionText)) {
+        qWarning().noquote() << "The stored session cannot be read; it is removed";
+        auto drop = removeSession();
+        co_await std::move(drop);
+    }
+}
+
+void SharedPreferencesProvider::dropUnreadableUser() {
+    const auto value = _settings->value(key(userKey));
+    if (!value.isValid() || value.isNull() || readUser(value.toString())) {
+        return;
+    }
+    qWarning().noquote() << "The stored user cannot be read; it is removed";
+    removeSetting(key(userKey));
 }
 
 void SharedPreferencesProvider::fallBackToMemory(const std::exception& error) {
@@ -36,13 +88,15 @@ void SharedPreferencesProvider::fallBackToMemory(const std::exception& error) {
         return;
     }
     _volatileSession = true;
-    _secureStore = std::make_shared<MemorySecureStore>();
     // The message names the store's problem, never the secret.
-    qWarning().noquote() << "No credential store is available; the session is kept for this run"
-                         << "only:" << error.what();
+    qWarning().noquote() << "The credential store cannot keep the session; it is kept for this"
+                         << "run only:" << error.what();
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::writeSecret(std::optional<QString> text) {
+    if (_volatileSession && text) {
+        co_return false;  // the store failed once this run: the session stays in memory
+    }
     try {
         if (text) {
             auto write = _secureStore->write(key(sessionKey), *text);
@@ -52,9 +106,14 @@ QCoro::Task<bool> SharedPreferencesProvider::writeSecret(std::optional<QString> 
             co_await std::move(remove);
         }
     } catch (const SecureStoreError& error) {
-        // Kept in memory for this run; the employee signs in again next start.
         fallBackToMemory(error);
+        if (!text) {
+            // Whatever the store still holds must not sign anyone in at the next start.
+            writeSetting(key(sessionRemovalPendingKey), true);
+        }
+        co_return false;
     }
+    removeSetting(key(sessionRemovalPendingKey));
     co_return true;
 }
 
@@ -65,16 +124,16 @@ bool SharedPreferencesProvider::writeSetting(const QString& name, const QVariant
 }
 
 bool SharedPreferencesProvider::removeSetting(const QString& name) {
+    if (!_settings->contains(name)) {
+        return true;
+    }
     _settings->remove(name);
     _settings->sync();
     return _settings->status() == QSettings::NoError;
 }
 
 std::optional<protocol::authorization::AuthSession> SharedPreferencesProvider::getSession() const {
-    if (!_sessionText) {
-        return std::nullopt;
-    }
-    return readStoredSession(_sessionText->toUtf8());
+    return _sessionText ? readSession(*_sessionText) : std::nullopt;
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::setSession(
@@ -85,12 +144,18 @@ QCoro::Task<bool> SharedPreferencesProvider::setSession(
     co_return co_await std::move(write);
 }
 
+QCoro::Task<void> SharedPreferencesProvider::removeSession() {
+    _sessionText.reset();
+    auto remove = writeSecret(std::nullopt);
+    co_await std::move(remove);
+}
+
 std::optional<domain::User> SharedPreferencesProvider::getUser() const {
     const auto value = _settings->value(key(userKey));
     if (!value.isValid() || value.isNull()) {
         return std::nullopt;
     }
-    return readStoredUser(value.toString().toUtf8());
+    return readUser(value.toString());
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::setUser(domain::User user) {
@@ -110,9 +175,8 @@ bool SharedPreferencesProvider::isAllSetForLogin() const {
 }
 
 QCoro::Task<void> SharedPreferencesProvider::clearSessionInfo() {
-    _sessionText.reset();
-    auto removeSession = writeSecret(std::nullopt);
-    co_await std::move(removeSession);
+    auto removeSecret = removeSession();
+    co_await std::move(removeSecret);
     removeSetting(key(userKey));
     writeSetting(key(isAuthorizedKey), false);
 }

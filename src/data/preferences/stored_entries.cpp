@@ -19,7 +19,8 @@ protocol::authorization::AuthSession readStoredSession(QByteArrayView text) {
     const auto map = json.toMap();
     const auto access = map.value(u"access"_s);
     const auto refresh = map.value(u"refresh"_s);
-    if (!access.isString() || !refresh.isString()) {
+    if (!access.isString() || !refresh.isString() || access.toString().isEmpty() ||
+        refresh.toString().isEmpty()) {
         throw rpc::FormatException(u"The stored session lacks its tokens"_s);
     }
     return protocol::authorization::AuthSession(access.toString(), refresh.toString());

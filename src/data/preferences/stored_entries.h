@@ -9,8 +9,8 @@
 
 namespace velmo::data {
 
-// Throws rpc::FormatException unless the text is a JSON object with text members "access" and
-// "refresh".
+// Throws rpc::FormatException unless the text is a JSON object with non-empty text members
+// "access" and "refresh".
 [[nodiscard]] protocol::authorization::AuthSession readStoredSession(QByteArrayView text);
 
 // Throws std::invalid_argument unless the text is a JSON object that reads as a user.

@@ -1,6 +1,7 @@
 #include "data/web_sockets/streaming_connection_handler.h"
 
 #include "core/async/tasks.h"
+#include "core/utilities/log_text.h"
 
 #include <QDebug>
 
@@ -34,7 +35,9 @@ QCoro::Task<void> StreamingConnectionHandler::connect() {
         co_await std::move(opening);
     } catch (const std::exception& error) {
         // Nothing was opened, so no drop will be reported: count down as after one.
-        qWarning().noquote() << "Opening the streaming connection failed:" << error.what();
+        qWarning().noquote() << "Opening the streaming connection failed:"
+                             << core::logSafe(QString::fromUtf8(error.what()),
+                                              core::limits::loggedFailure);
         if (alive.lock() && !_disposed) {
             _onConnectionStatusChanged();
         }
@@ -112,14 +115,23 @@ QCoro::Task<void> StreamingConnectionHandler::_onCountDown() {
             co_return;
         }
         if (canReconnect) {
+            bool failed = false;
             try {
                 auto opening = _client.openStream();
                 co_await std::move(opening);
             } catch (const std::exception& error) {
                 qWarning().noquote()
-                    << "Reopening the streaming connection failed:" << error.what();
+                    << "Reopening the streaming connection failed:"
+                    << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
+                failed = true;
             }
             if (!alive.lock() || _disposed) {
+                co_return;
+            }
+            if (failed) {
+                // Nothing was opened, so no drop will be reported: count down the full interval
+                // as after one, instead of trying again at the next tick.
+                _onConnectionStatusChanged();
                 co_return;
             }
         }

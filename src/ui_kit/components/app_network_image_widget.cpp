@@ -19,6 +19,7 @@ namespace velmo::ui_kit {
 namespace {
 
 QNetworkAccessManager* injected = nullptr;
+std::optional<core::ReplyLimits> injectedLimits;
 
 QCache<QString, QImage>& memoryCache() {
     static QCache<QString, QImage> cache(32);
@@ -47,6 +48,14 @@ void NetworkImageLoader::setNetwork(QNetworkAccessManager* network) {
     injected = network;
 }
 
+core::ReplyLimits NetworkImageLoader::limits() {
+    return injectedLimits.value_or(core::limits::picture);
+}
+
+void NetworkImageLoader::setLimits(std::optional<core::ReplyLimits> limits) {
+    injectedLimits = limits;
+}
+
 AppNetworkImageWidget::AppNetworkImageWidget(const QString& url,
                                              const theme::AppIcon& placeholderIcon, int size,
                                              BoxShape shape, ImageFit fit, QWidget* parent)
@@ -64,6 +73,7 @@ void AppNetworkImageWidget::cancel() {
     // abort() reports finished at once: disconnected first, a request given up is no failure.
     if (QNetworkReply* reply = std::exchange(_reply, nullptr)) {
         reply->disconnect(this);
+        _guard.reset();
         reply->abort();
         reply->deleteLater();
     }
@@ -94,6 +104,7 @@ void AppNetworkImageWidget::load(const QUrl& url) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     auto* reply = NetworkImageLoader::network().get(request);
     _reply = reply;
+    _guard = std::make_unique<core::ReplyGuard>(reply, NetworkImageLoader::limits());
     const QString key = _url;
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
         reply->deleteLater();
@@ -101,9 +112,11 @@ void AppNetworkImageWidget::load(const QUrl& url) {
             return;
         }
         _reply = nullptr;
+        const std::unique_ptr<core::ReplyGuard> guard = std::move(_guard);
         QImage image;
-        if (reply->error() == QNetworkReply::NoError) {
-            image.loadFromData(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError &&
+            guard->breach() == core::ReplyGuard::Breach::none) {
+            image.loadFromData(guard->takeBody());
         }
         if (image.isNull()) {
             // The placeholder stays; nothing is reported.

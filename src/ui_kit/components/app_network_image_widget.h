@@ -3,6 +3,8 @@
 // empty address, or one that is neither https nor http to loopback, makes no request at all.
 #pragma once
 
+#include "core/config/limits.h"
+#include "core/network/reply_guard.h"
 #include "theme/app_icon.h"
 #include "ui_kit/painting/box_decoration.h"
 
@@ -10,6 +12,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,6 +29,10 @@ public:
     [[nodiscard]] static QNetworkAccessManager& network();
     // Test hook: use this manager instead (not owned); null restores the default.
     static void setNetwork(QNetworkAccessManager* network);
+    // The bounds of each picture's download.
+    [[nodiscard]] static core::ReplyLimits limits();
+    // Test hook: other bounds; std::nullopt restores the default.
+    static void setLimits(std::optional<core::ReplyLimits> limits);
 };
 
 class AppNetworkImageWidget final : public QWidget {
@@ -57,6 +66,7 @@ private:
     QString _url;
     QImage _picture;
     QPointer<QNetworkReply> _reply;
+    std::unique_ptr<core::ReplyGuard> _guard;
 };
 
 }  // namespace velmo::ui_kit

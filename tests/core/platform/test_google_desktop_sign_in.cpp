@@ -1,5 +1,7 @@
 // Browser sign-in over a real loopback listener: the browser is scripted, the token endpoint is
-// a fixture server that checks the PKCE verifier against the challenge the browser saw.
+// a fixture server that checks the PKCE verifier against the challenge the browser saw. One
+// attempt at a time: a new one, cancel() or the facility's end closes the running one's listener.
+#include "core/async/cancellation.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 #include "support/fixture_servers.h"
 #include "support/test_support.h"
@@ -8,6 +10,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -68,6 +71,35 @@ public:
     QList<QPair<QUrl, QString>> pending;
     QNetworkAccessManager network;
 };
+
+template <class T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) {
+    try {
+        outcome->value.emplace(co_await std::move(task));
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->finished = true;
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const OperationCancelledException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// Whether something still accepts connections at the redirect address.
+bool listens(const QUrl& redirect) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(redirect.port()));
+    return socket.waitForConnected(2000);
+}
 
 QByteArray idToken() {
     const QByteArray claims =
@@ -154,24 +186,54 @@ private Q_SLOTS:
         QCOMPARE(_tokens->requests().size(), 1);  // the forged code never reached Google
     }
 
-    void abandonedSignInStillCompletesBesideASecondOne() {
+    void aNewAttemptClosesTheRunningOnesListenerAtOnce() {
         _browser->answer = ScriptedBrowser::Answer::nothing;
         auto first = std::make_shared<Outcome<std::optional<GoogleAccount>>>();
-        auto running = [](GoogleDesktopSignIn* signIn, auto outcome) -> QCoro::Task<void> {
-            outcome->value.emplace(co_await signIn->signIn());
-            outcome->finished = true;
-        }(_signIn.get(), first);
+        [[maybe_unused]] auto running = capture(_signIn->signIn(), first);
         QTRY_COMPARE(_browser->pending.size(), 1);
 
         _browser->answer = ScriptedBrowser::Answer::approve;
         const auto second = await(_signIn->signIn());
         QVERIFY(second.value && *second.value);
-        QVERIFY(!first->finished);
+        QVERIFY(first->finished);
+        QVERIFY(isCancellation(first->error));
+        QVERIFY(!listens(_browser->pending.first().first));
+    }
 
-        const auto [redirect, state] = _browser->pending.first();
-        _browser->follow(redirect, {{u"code"_s, u"good-code"_s}, {u"state"_s, state}});
-        QTRY_VERIFY(first->finished);
-        QVERIFY(first->value && *first->value);
+    void anAttemptEndsAtOnceWhenCalledOff_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("the sign-in facility goes (the program closes)") << true;
+    }
+
+    void anAttemptEndsAtOnceWhenCalledOff() {
+        QFETCH(bool, destroyed);
+        _browser->answer = ScriptedBrowser::Answer::nothing;
+        auto attempt = std::make_shared<Outcome<std::optional<GoogleAccount>>>();
+        [[maybe_unused]] auto running = capture(_signIn->signIn(), attempt);
+        QTRY_COMPARE(_browser->pending.size(), 1);
+        if (destroyed) {
+            _signIn.reset();
+        } else {
+            _signIn->cancel();
+        }
+        QVERIFY(!listens(_browser->pending.first().first));  // closed at once
+        QTRY_VERIFY(attempt->finished);  // without waiting for the browser
+        QVERIFY(isCancellation(attempt->error));
+    }
+
+    void anUnansweredListenerClosesItselfInTime() {
+        GoogleSignInConfig config;
+        config.clientId = u"client-1"_s;
+        config.authorizationEndpoint = QUrl(u"https://accounts.example/auth"_s);
+        config.tokenEndpoint = QUrl(_tokens->baseUrl());
+        config.attemptLifetime = std::chrono::milliseconds(100);
+        GoogleDesktopSignIn signIn(config, _browser);
+        _browser->answer = ScriptedBrowser::Answer::nothing;
+        const auto outcome = await(signIn.signIn());
+        QVERIFY(outcome.finished);
+        QVERIFY(isCancellation(outcome.error));
+        QVERIFY(!listens(_browser->pending.first().first));
     }
 
     void tokenEndpointRefusalAndClosedBrowserAreFailures() {

@@ -1,5 +1,6 @@
 // The reconnecting handler against a WebSocket server on loopback, with its countdown moved by
-// hand: the states after a drop, waiting for the internet, and what disposal leaves behind.
+// hand: the states after a drop, waiting for the internet, what disposal leaves behind, and an
+// opening that fails before any socket exists.
 #include "data/web_sockets/streaming_connection_handler.h"
 #include "protocol/velmo_be_client.h"
 #include "support/test_support.h"
@@ -20,24 +21,36 @@ public:
     QCoro::Task<std::optional<QString>> get() override { co_return std::nullopt; }
 };
 
+// A key that cannot be read: every opening fails before any socket exists.
+class UnreadableKey final : public rpc::RpcKeyProvider {
+public:
+    QCoro::Task<std::optional<QString>> get() override {
+        ++asked;
+        throw std::runtime_error("the stored session cannot be read");
+        co_return std::nullopt;
+    }
+    int asked = 0;
+};
+
 QCoro::Task<bool> answer(bool value) {
     co_return value;
 }
 
 struct Fixture {
-    test::StreamingServer server;
-    test::ManualTimers timers;
-    protocol::Client client{server.baseUrl(), std::make_shared<NoKey>()};
-    bool internet = true;
-    QList<RpcStreamStatus> states;
-    std::unique_ptr<StreamingConnectionHandler> handler;
-
-    Fixture() {
+    explicit Fixture(std::shared_ptr<rpc::RpcKeyProvider> key = std::make_shared<NoKey>())
+        : client(server.baseUrl(), std::move(key)) {
         handler = std::make_unique<StreamingConnectionHandler>(
             client, [this] { return answer(internet); },
             [this](const StreamingConnectionHandlerState& state) { states.append(state.status); },
             timers.factory());
     }
+
+    test::StreamingServer server;
+    test::ManualTimers timers;
+    protocol::Client client;
+    bool internet = true;
+    QList<RpcStreamStatus> states;
+    std::unique_ptr<StreamingConnectionHandler> handler;
 
     void tick(int seconds = 1) { timers.advance(std::chrono::seconds(seconds)); }
 };
@@ -56,6 +69,7 @@ private Q_SLOTS:
     void dropCountsDownFiveSecondsThenReconnects();
     void withoutInternetWaitsAndReconnectsWithinASecondOfItsReturn();
     void disposeAndCloseLeaveNothingBehind();
+    void anOpeningThatFailsAtOnceWaitsTheFullCountdown();
 };
 
 void TestStreamingConnectionHandler::dropCountsDownFiveSecondsThenReconnects() {
@@ -138,6 +152,24 @@ void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
     QTest::qWait(50);
     QCOMPARE(g.server.accepted(), 1);
     QCOMPARE(g.timers.pending(), 0);
+}
+
+void TestStreamingConnectionHandler::anOpeningThatFailsAtOnceWaitsTheFullCountdown() {
+    auto key = std::make_shared<UnreadableKey>();
+    Fixture f(key);
+    QVERIFY(!test::await(f.handler->connect()).error);
+    QCOMPARE(key->asked, 1);
+    QCOMPARE(f.states, QList<RpcStreamStatus>{waiting});
+    for (int attempt = 2; attempt <= 4; ++attempt) {
+        f.tick(4);
+        QTest::qWait(20);
+        QCOMPARE(key->asked, attempt - 1);  // not every second
+        f.tick();
+        QTRY_COMPARE(key->asked, attempt);
+        QCOMPARE(f.handler->retryIn(), 5);
+        QCOMPARE(f.states.last(), waiting);
+    }
+    QCOMPARE(f.server.accepted(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStreamingConnectionHandler)

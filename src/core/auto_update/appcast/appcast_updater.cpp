@@ -4,7 +4,9 @@
 #include "core/async/tasks.h"
 #include "core/managers/package_info_manager.h"
 #include "core/network/network_access.h"
+#include "core/network/reply_guard.h"
 #include "core/network/url_policy.h"
+#include "core/utilities/log_text.h"
 
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -71,7 +73,8 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::check(CheckKind kind) {
     try {
         result = co_await checkFeed(kind);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Update check failed:" << error.what();
+        qWarning().noquote() << "Update check failed:"
+                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
     _checking = false;
     Q_EMIT checkFinished(result);
@@ -81,19 +84,24 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::check(CheckKind kind) {
 QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kind) {
     const QUrl feedUrl = _feedUrl;
     QNetworkRequest request(feedUrl);
-    request.setTransferTimeout(static_cast<int>(feedTimeout.count()));
     const LaterDeleted<QNetworkReply> reply(_network.get(request));
+    ReplyGuard guard(reply.get(), _feedLimits);
     co_await reply.get();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (guard.breach() != ReplyGuard::Breach::none) {
+        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
+                             << "could not be read:" << guard.breachText();
+        co_return CheckResult::Failed;
+    }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         // The address is public configuration; the answer's body is never logged.
         qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
-                             << "could not be read:" << status << reply->errorString();
+                             << "could not be read:" << status << logSafe(reply->errorString());
         co_return CheckResult::Failed;
     }
     int items = 0;
-    const auto releases = Appcast::parse(reply->readAll(), &items);
+    const auto releases = Appcast::parse(guard.takeBody(), &items);
     if (items == 0) {
         co_return CheckResult::UpToDate;  // nothing published yet
     }
@@ -121,7 +129,7 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
     if (auto prompt = _promptProvider ? _promptProvider() : nullptr) {
         prompt->showUpdate(*latest, app.version);
     } else {
-        qInfo().noquote() << "Version" << latest->displayVersion << "is available";
+        qInfo().noquote() << "Version" << logSafe(latest->displayVersion) << "is available";
     }
     co_return CheckResult::UpdateAvailable;
 }

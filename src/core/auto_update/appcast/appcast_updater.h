@@ -5,6 +5,7 @@
 #include "core/auto_update/appcast/appcast.h"
 #include "core/auto_update/native_updater.h"
 #include "core/auto_update/update_prompt.h"
+#include "core/config/limits.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -29,8 +30,6 @@ public:
     enum class CheckResult { NoFeed, Busy, Failed, UpToDate, UpdateAvailable };
     Q_ENUM(CheckResult)
 
-    static constexpr std::chrono::milliseconds feedTimeout{30'000};
-
     // Must be owned by a std::shared_ptr: checks keep the updater alive while they run.
     explicit AppcastUpdater(PromptProvider promptProvider);
 
@@ -44,6 +43,7 @@ public:
     QCoro::Task<CheckResult> check(CheckKind kind);
 
     [[nodiscard]] QUrl feedUrl() const { return _feedUrl; }
+    void setFeedLimits(ReplyLimits limits) { _feedLimits = limits; }
     [[nodiscard]] bool isScheduled() const { return _timer.isActive(); }
     [[nodiscard]] std::chrono::milliseconds scheduledInterval() const {
         return _timer.intervalAsDuration();
@@ -61,6 +61,7 @@ private:
     QNetworkAccessManager _network;
     QTimer _timer;
     QUrl _feedUrl;
+    ReplyLimits _feedLimits = limits::updateFeed;
     bool _intervalSet = false;
     bool _checking = false;
     QSet<QString> _offeredVersions;

@@ -1,6 +1,7 @@
 #include "core/di/scope/app_scopes.h"
 
 #include "core/async/tasks.h"
+#include "core/utilities/log_text.h"
 
 #include <QDebug>
 
@@ -26,11 +27,15 @@ void AppScopes::initDI() {
     _locator.registerSingleton<AppScopes>(shared_from_this());
 }
 
-void AppScopes::pushScope(AppScopeType type) {
+bool AppScopes::pushScope(AppScopeType type) {
     const auto found =
         std::ranges::find_if(_scopes, [type](const AppScope& scope) { return scope.type == type; });
     if (found == _scopes.end()) {
         throw std::runtime_error("Scope not found");
+    }
+    if (topScopeType() == type) {
+        qWarning().noquote() << "Not pushing" << toString(type) << "again: it is already on top";
+        return false;
     }
     const AppScope scope = *found;
     _locator.pushNewScope(toString(type), scope.init);
@@ -40,6 +45,7 @@ void AppScopes::pushScope(AppScopeType type) {
         [[maybe_unused]] auto detached =
             runOnReady(alive, &_locator, scope.onReady, scope.onFailed);
     }
+    return true;
 }
 
 QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLocator* locator,
@@ -50,7 +56,8 @@ QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLo
             std::chrono::milliseconds{0});  // readiness is never reported inside the push
         co_await locator->allReady();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A service of the scope failed to start:" << error.what();
+        qWarning().noquote() << "A service of the scope failed to start:"
+                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
         const auto alive = pushAlive.lock();
         if (alive && *alive && onFailed) {
             onFailed();

@@ -35,8 +35,9 @@ public:
     void initDI();
 
     // Pushes the first known scope of `type` and returns once its registrations have run;
-    // its onReady follows when the whole locator is ready. Throws "Scope not found".
-    void pushScope(AppScopeType type);
+    // its onReady follows when the whole locator is ready. Throws "Scope not found". A scope
+    // already on top is not pushed again (two sign-ins never stack two signed-in scopes): false.
+    bool pushScope(AppScopeType type);
     QCoro::Task<void> popScope();
     // Pops the top scope only if it is of `type`; the pre-authorisation scope under a signed-in
     // one is never popped by a late or repeated sign-out.
@@ -44,8 +45,8 @@ public:
     [[nodiscard]] std::optional<AppScopeType> topScopeType() const;
     QCoro::Task<void> whenScopeReady();
 
-    void pushPreAuth() { pushScope(AppScopeType::preAuth); }
-    void pushAuth() { pushScope(AppScopeType::auth); }
+    bool pushPreAuth() { return pushScope(AppScopeType::preAuth); }
+    bool pushAuth() { return pushScope(AppScopeType::auth); }
 
     [[nodiscard]] const std::vector<AppScope>& scopes() const { return _scopes; }
 

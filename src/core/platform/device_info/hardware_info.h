@@ -24,7 +24,7 @@ public:
     [[nodiscard]] virtual HardwareInfo query() const = 0;
 };
 
-// The source for the platform this build runs on.
+// The source for the platform this build runs on (platform_windows.cpp or platform_linux.cpp).
 [[nodiscard]] std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource();
 
 }  // namespace velmo::core

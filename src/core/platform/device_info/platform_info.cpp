@@ -4,12 +4,6 @@
 
 #include <stdexcept>
 
-#ifdef Q_OS_WIN
-#include "core/platform/windows/wmi.h"
-#else
-#include "core/platform/linux/dmi.h"
-#endif
-
 namespace velmo::core {
 
 using namespace Qt::StringLiterals;
@@ -22,23 +16,6 @@ std::function<std::unique_ptr<BasePlatformInfo>()>& platformInfoFactory() {
 }
 
 }  // namespace
-
-std::optional<QString> native::readSerialNumber() {
-#ifdef Q_OS_WIN
-    const auto serial = windows_platform::queryBiosSerialNumber();
-    if (!serial) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdWString(*serial).trimmed();
-#else
-    const auto serial = linux_platform::readSerialNumber();
-    if (!serial) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdString(*serial);
-#endif
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
 
 QCoro::Task<QVariantMap> MethodChannelPlatformInfo::getDeviceInfo() {
     try {

@@ -1,6 +1,7 @@
 // The program's native host: answers what only the platform side knows, such as the serial
-// number. On Windows it reads the BIOS through the management instrumentation; on Linux the DMI
-// tables (readable by root only), then the machine id for machines without a DMI serial.
+// number. On Windows it reads the BIOS through the management instrumentation, then the
+// installation's MachineGuid where the firmware leaves a placeholder; on Linux the DMI tables
+// (readable by root only), then the machine id for machines without a DMI serial.
 #pragma once
 
 #include <QCoroTask>
@@ -45,6 +46,7 @@ public:
 };
 
 // What the native side runs for "getDeviceInfo": blocking platform reads, no Qt event loop.
+// Defined by the platform's file (platform_windows.cpp or platform_linux.cpp).
 namespace native {
 [[nodiscard]] std::optional<QString> readSerialNumber();
 }

@@ -1,8 +1,10 @@
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 
+#include "core/async/cancellation.h"
 #include "core/async/delete_later.h"
 #include "core/exception/app_exception.h"
 #include "core/network/network_access.h"
+#include "core/network/reply_guard.h"
 #include "core/platform/google_sign_in/google_token_answer.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
 
@@ -45,7 +47,17 @@ GoogleDesktopSignIn::GoogleDesktopSignIn(GoogleSignInConfig config,
     prepareNetworkAccess(*_network);
 }
 
-GoogleDesktopSignIn::~GoogleDesktopSignIn() = default;
+GoogleDesktopSignIn::~GoogleDesktopSignIn() {
+    // The waiting attempt ends now (it sees the object gone), instead of never.
+    _alive.reset();
+    cancel();
+}
+
+void GoogleDesktopSignIn::cancel() {
+    if (_listener) {
+        _listener->cancel();
+    }
+}
 
 QString GoogleDesktopSignIn::makeCodeVerifier() {
     return randomUrlSafe(48);
@@ -64,15 +76,17 @@ QCoro::Task<void> GoogleDesktopSignIn::signOut() {
 }
 
 QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
-    QPointer<GoogleDesktopSignIn> self(this);
+    cancel();  // a new attempt replaces the running one
+    const std::weak_ptr<bool> alive = _alive;
     const quint64 generation = _generation;
     const QString verifier = makeCodeVerifier();
     const QString state = randomUrlSafe(24);
 
     auto listener = std::make_unique<LoopbackRedirectListener>(state);
-    if (!listener->listen()) {
+    if (!listener->listen(_config.attemptLifetime)) {
         throw std::runtime_error("Google sign-in: cannot listen for the browser's answer");
     }
+    _listener = listener.get();
     const QString redirectUri = listener->redirectUri();
 
     QUrl url = _config.authorizationEndpoint;
@@ -90,21 +104,22 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
         throw std::runtime_error("Google sign-in: the system browser could not be opened");
     }
 
-    // Wait, as long as it takes, for the one request that carries our state.
-    co_await qCoro(listener.get(), &LoopbackRedirectListener::received);
+    // Wait for the one request that carries our state, or for the attempt to end otherwise.
+    co_await qCoro(listener.get(), &LoopbackRedirectListener::finished);
+    const auto ending = listener->ending();
     const auto redirect = listener->result();
     listener.release()->deleteLater();  // we may be inside its signal
 
+    if (ending != LoopbackRedirectListener::Ending::redirected || alive.expired()) {
+        throw OperationCancelledException();
+    }
     if (!redirect->code) {
         co_return std::nullopt;  // cancelled or refused in the browser
     }
-    if (!self) {
-        co_return std::nullopt;
-    }
     auto exchange = exchangeCode(*redirect->code, verifier, redirectUri);
     auto account = co_await std::move(exchange);
-    if (self && generation == self->_generation) {
-        self->_current = account;
+    if (!alive.expired() && generation == _generation) {
+        _current = account;
     }
     co_return account;
 }
@@ -122,12 +137,16 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
     form.addQueryItem(u"code_verifier"_s, verifier);
     QNetworkRequest request(_config.tokenEndpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-    request.setTransferTimeout(30'000);
 
     const LaterDeleted<QNetworkReply> reply(
         _network->post(request, form.query(QUrl::FullyEncoded).toUtf8()));
+    ReplyGuard guard(reply.get(), _config.tokenLimits);
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (guard.breach() != ReplyGuard::Breach::none) {
+        throw std::runtime_error("Google sign-in: token request failed: " +
+                                 guard.breachText().toStdString());
+    }
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         // No error handler stands behind this facility: it names these failures itself.
         try {
@@ -144,7 +163,7 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
         throw std::runtime_error("Google sign-in: token request answered HTTP " +
                                  std::to_string(status));
     }
-    co_return readGoogleTokenAnswer(reply->readAll());
+    co_return readGoogleTokenAnswer(guard.takeBody());
 }
 
 }  // namespace velmo::core

@@ -1,8 +1,11 @@
 // Google sign-in for an installed application (OAuth 2.0 for native apps, RFC 8252): the system
 // browser shows Google's consent page and hands the result back to a one-shot listener on
-// 127.0.0.1; the authorization code is traded for tokens with a PKCE (S256) verifier. Every
-// sign-in has its own listener, so an abandoned one can still complete later.
+// 127.0.0.1; the authorization code is traded for tokens with a PKCE (S256) verifier. One attempt
+// runs at a time: a new one, cancel(), or the object's end closes the running attempt's listener
+// at once, and a listener that gets no answer closes by itself after the attempt's lifetime.
 #pragma once
+
+#include "core/config/limits.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +23,8 @@ class QNetworkAccessManager;
 
 namespace velmo::core {
 
+class LoopbackRedirectListener;
+
 struct GoogleSignInConfig {
     QString clientId;
     QString clientSecret;  // installed-app clients may have one; empty when not
@@ -26,6 +32,9 @@ struct GoogleSignInConfig {
     QUrl tokenEndpoint;
     QStringList scopes{QStringLiteral("openid"), QStringLiteral("email"),
                        QStringLiteral("profile")};
+    ReplyLimits tokenLimits = limits::tokenCall;
+    // How long the browser's answer is awaited.
+    std::chrono::milliseconds attemptLifetime = limits::signInAttempt;
 };
 
 struct GoogleAccount {
@@ -59,8 +68,11 @@ public:
     ~GoogleDesktopSignIn() override;
 
     // Nothing when the employee cancels or Google reports an error in the redirect. Throws
-    // std::runtime_error when the browser cannot be opened or the token exchange fails.
+    // std::runtime_error when the browser cannot be opened or the token exchange fails, and
+    // OperationCancelledException when the attempt is called off or gets no answer in time.
     QCoro::Task<std::optional<GoogleAccount>> signIn();
+    // Calls off the running attempt: its listener closes at once.
+    void cancel();
     // Forgets the account and tokens held.
     QCoro::Task<void> signOut();
     [[nodiscard]] const std::optional<GoogleAccount>& currentUser() const { return _current; }
@@ -77,6 +89,8 @@ private:
     QNetworkAccessManager* _network;
     std::optional<GoogleAccount> _current;
     quint64 _generation = 0;  // bumped by signOut so a sign-in that finishes later is not kept
+    QPointer<LoopbackRedirectListener> _listener;  // the running attempt's
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace velmo::core

@@ -42,10 +42,30 @@ void respond(QTcpSocket* socket, int status, const QByteArray& body) {
 LoopbackRedirectListener::LoopbackRedirectListener(QString expectedState, QObject* parent)
     : QObject(parent), _expectedState(std::move(expectedState)) {
     connect(&_server, &QTcpServer::newConnection, this, &LoopbackRedirectListener::accept);
+    _lifetime.setSingleShot(true);
+    connect(&_lifetime, &QTimer::timeout, this, [this] { finish(Ending::expired); });
 }
 
-bool LoopbackRedirectListener::listen() {
-    return _server.listen(QHostAddress::LocalHost, 0);
+bool LoopbackRedirectListener::listen(std::chrono::milliseconds lifetime) {
+    if (!_server.listen(QHostAddress::LocalHost, 0)) {
+        return false;
+    }
+    _lifetime.start(lifetime);
+    return true;
+}
+
+void LoopbackRedirectListener::cancel() {
+    finish(Ending::cancelled);
+}
+
+void LoopbackRedirectListener::finish(Ending ending) {
+    if (_ending != Ending::pending) {
+        return;
+    }
+    _ending = ending;
+    _lifetime.stop();
+    _server.close();
+    Q_EMIT finished();
 }
 
 QString LoopbackRedirectListener::redirectUri() const {
@@ -102,8 +122,9 @@ RedirectRequest readRedirectRequest(QByteArrayView head, const QString& expected
 }
 
 void LoopbackRedirectListener::handle(QTcpSocket* socket, const QByteArray& request) {
-    const RedirectRequest read =
-        _result ? RedirectRequest{} : readRedirectRequest(request, _expectedState);
+    const RedirectRequest read = _ending != Ending::pending
+                                     ? RedirectRequest{}
+                                     : readRedirectRequest(request, _expectedState);
     switch (read.kind) {
         case RedirectRequest::Kind::malformed:
             respond(socket, 400, page(u"Something went wrong"_s, u"Please return to Velmo."_s));
@@ -127,8 +148,7 @@ void LoopbackRedirectListener::handle(QTcpSocket* socket, const QByteArray& requ
                 page(u"Sign-in cancelled"_s, u"You can close this tab and return to Velmo."_s));
     }
     _result = read.redirect;
-    _server.close();
-    Q_EMIT received();
+    finish(Ending::redirected);
 }
 
 }  // namespace velmo::core

@@ -1,13 +1,16 @@
 // One-shot HTTP listener on 127.0.0.1 that receives the browser's redirect after sign-in. It
 // answers every request with a small page, ignores requests without the expected state, and
-// reports the first one that carries it.
+// reports the first one that carries it. It can be called off, and closes by itself when no
+// redirect has come within its lifetime.
 #pragma once
 
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 class QTcpSocket;
@@ -23,24 +26,33 @@ public:
         std::optional<QString> error;
     };
 
+    enum class Ending { pending, redirected, cancelled, expired };
+
     explicit LoopbackRedirectListener(QString expectedState, QObject* parent = nullptr);
 
-    // Listens on a port the system chooses; false when that is impossible.
-    [[nodiscard]] bool listen();
+    // Listens on a port the system chooses for at most `lifetime`; false when that is impossible.
+    [[nodiscard]] bool listen(std::chrono::milliseconds lifetime);
     [[nodiscard]] QString redirectUri() const;
     [[nodiscard]] const std::optional<Redirect>& result() const { return _result; }
+    [[nodiscard]] Ending ending() const { return _ending; }
+    // Closes the listener at once; `finished` follows. Nothing once it has finished.
+    void cancel();
 
 Q_SIGNALS:
-    // Emitted once, when the redirect with the expected state has arrived.
-    void received();
+    // Emitted once: the redirect with the expected state has arrived, or the listener was
+    // cancelled or ran out of time (see ending()).
+    void finished();
 
 private:
     void accept();
     void handle(QTcpSocket* socket, const QByteArray& request);
+    void finish(Ending ending);
 
     QString _expectedState;
     QTcpServer _server;
+    QTimer _lifetime;
     std::optional<Redirect> _result;
+    Ending _ending = Ending::pending;
 };
 
 // What one request to the listener amounts to.

@@ -21,7 +21,4 @@ inline constexpr auto defaultMachineIdPath = "/etc/machine-id";
     const std::string& root = defaultDmiRoot,
     const std::string& machineIdPath = defaultMachineIdPath);
 
-// True for the texts vendors leave in unset DMI fields.
-[[nodiscard]] bool isPlaceholder(const std::string& value);
-
 }  // namespace velmo::core::linux_platform

@@ -1,5 +1,7 @@
 #include "core/platform/windows/wmi.h"
 
+#include "core/platform/device_info/vendor_placeholders.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <comdef.h>
 #include <wbemidl.h>
@@ -37,7 +39,10 @@ public:
     ComSession() {
         const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         _initialized = SUCCEEDED(result);
-        if (_initialized) {
+        // A thread that already joined a single-threaded apartment keeps it; the calls below work
+        // there too, and the apartment is not ours to leave.
+        _usable = _initialized || result == RPC_E_CHANGED_MODE;
+        if (_usable) {
             // Fails harmlessly when the process already set its security.
             CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
                                  RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
@@ -50,10 +55,11 @@ public:
             CoUninitialize();
         }
     }
-    [[nodiscard]] bool ok() const { return _initialized; }
+    [[nodiscard]] bool ok() const { return _usable; }
 
 private:
     bool _initialized = false;
+    bool _usable = false;
 };
 
 // The first row's text properties of a WQL query, in the order asked.
@@ -69,7 +75,9 @@ std::vector<std::optional<std::wstring>> queryFirstRow(IWbemServices* services,
     }
     ComPtr<IWbemClassObject> row;
     ULONG returned = 0;
-    if (FAILED(rows->Next(WBEM_INFINITE, 1, row.out(), &returned)) || returned == 0) {
+    // WBEM_S_TIMEDOUT is a success code with no row.
+    if (FAILED(rows->Next(static_cast<long>(wmiAnswerTimeoutMs), 1, row.out(), &returned)) ||
+        returned == 0) {
         return values;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -96,13 +104,22 @@ void withServices(Use use) {
         return;
     }
     ComPtr<IWbemServices> services;
-    if (FAILED(locator->ConnectServer(_bstr_t(L"ROOT\\CIMV2"), nullptr, nullptr, nullptr, 0,
-                                      nullptr, nullptr, services.out()))) {
+    // Bounded as well: without the flag a connection to a stuck service waits for ever.
+    if (FAILED(locator->ConnectServer(_bstr_t(L"ROOT\\CIMV2"), nullptr, nullptr, nullptr,
+                                      WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr,
+                                      services.out()))) {
         return;
     }
     CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                       RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     use(services.get());
+}
+
+std::optional<std::wstring> withoutPlaceholder(std::optional<std::wstring> value) {
+    if (value && isVendorPlaceholder(*value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -112,8 +129,8 @@ WmiHardware queryHardware() {
     withServices([&hardware](IWbemServices* services) {
         auto product = queryFirstRow(
             services, L"SELECT UUID, Name FROM Win32_ComputerSystemProduct", {L"UUID", L"Name"});
-        hardware.productUuid = product[0];
-        hardware.productName = product[1];
+        hardware.productUuid = withoutPlaceholder(product[0]);
+        hardware.productName = withoutPlaceholder(product[1]);
         auto system =
             queryFirstRow(services, L"SELECT CSName FROM Win32_OperatingSystem", {L"CSName"});
         hardware.computerName = system[0];

@@ -33,6 +33,28 @@ private:
     std::shared_ptr<AuthRepository> _repository;
 };
 
+// Calls off the running sign-in (try again, leaving the page, closing the program).
+class CancelSignInUseCase final : public core::UseCase<void> {
+public:
+    explicit CancelSignInUseCase(std::shared_ptr<AuthRepository> repository)
+        : _repository(std::move(repository)) {}
+    void execute(const core::NoParams&) override { _repository->cancelSignIn(); }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+};
+
+// Whether to tell the employee, once, that this computer cannot keep the sign-in.
+class TakeSignInNotSavedNoticeUseCase final : public core::UseCase<bool> {
+public:
+    explicit TakeSignInNotSavedNoticeUseCase(std::shared_ptr<AuthRepository> repository)
+        : _repository(std::move(repository)) {}
+    bool execute(const core::NoParams&) override { return _repository->takeSignInNotSavedNotice(); }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+};
+
 // Signs out: the clean-up runs in the background; after 100 ms the signed-in scope is popped and
 // the sign-in page shown. Overlapping sign-outs (a refused call during a sign-out, several calls
 // refused at once) pop the scope exactly once.

@@ -1,5 +1,6 @@
 #include "pages/auth/bloc/sign_in_bloc.h"
 
+#include "core/async/cancellation.h"
 #include "core/di/service_locator.h"
 #include "core_ui/popup/error_popup_notification.h"
 #include "navigation/app_router.h"
@@ -8,43 +9,81 @@
 
 namespace velmo::pages {
 
+using namespace Qt::StringLiterals;
+
 SignInBloc::SignInBloc(std::shared_ptr<navigation::AppRouter> router,
                        std::shared_ptr<domain::SignInUseCase> signInUseCase,
-                       std::shared_ptr<core::AppScopes> appScopes)
+                       std::shared_ptr<domain::CancelSignInUseCase> cancelSignInUseCase,
+                       std::shared_ptr<core::AppScopes> appScopes,
+                       std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice)
     : Bloc(SignInState{}),
       _router(std::move(router)),
       _signInUseCase(std::move(signInUseCase)),
-      _appScopes(std::move(appScopes)) {
+      _cancelSignInUseCase(std::move(cancelSignInUseCase)),
+      _appScopes(std::move(appScopes)),
+      _notSavedNotice(std::move(notSavedNotice)) {
     on<SignIn>([this](const SignIn&) { return onSignIn(); });
-    onSync<GoBackToTryAgain>([this](const GoBackToTryAgain&) { emit(state().copyWith(false)); });
+    onSync<GoBackToTryAgain>([this](const GoBackToTryAgain&) {
+        callOff();
+        emit(state().copyWith(false));
+    });
+}
+
+void SignInBloc::close() {
+    if (!isClosed()) {
+        callOff();
+    }
+    Bloc::close();
+}
+
+void SignInBloc::callOff() {
+    if (state().isCompletingInBrowser) {
+        ++_attempt;
+        _cancelSignInUseCase->execute(core::noParams);
+    }
 }
 
 std::shared_ptr<SignInBloc> SignInBloc::create() {
     auto& locator = core::getIt();
-    return std::make_shared<SignInBloc>(locator.get<navigation::AppRouter>(),
-                                        locator.get<domain::SignInUseCase>(),
-                                        locator.get<core::AppScopes>());
+    return std::make_shared<SignInBloc>(
+        locator.get<navigation::AppRouter>(), locator.get<domain::SignInUseCase>(),
+        locator.get<domain::CancelSignInUseCase>(), locator.get<core::AppScopes>(),
+        locator.get<domain::TakeSignInNotSavedNoticeUseCase>());
 }
 
 QCoro::Task<void> SignInBloc::onSignIn() {
+    // A new attempt replaces the running one (the repository calls that one off).
+    const quint64 attempt = ++_attempt;
     emit(state().copyWith(true));
-    std::shared_ptr<const core_ui::PopupNotification> failure;
+    std::shared_ptr<const core_ui::PopupNotification> popup;
     try {
         auto signIn = _signInUseCase->execute(core::noParams);
         co_await std::move(signIn);
+        if (attempt != _attempt) {
+            co_return;  // superseded or called off: its late result is ignored
+        }
         _appScopes->pushAuth();
+        if (_notSavedNotice->execute(core::noParams)) {
+            popup = std::make_shared<core_ui::ErrorPopupNotification>(
+                core_ui::ErrorPopupNotification::fromText(u"signInScreen.signInNotSaved"_s));
+        }
+    } catch (const core::OperationCancelledException&) {
+        // Called off, or the browser never answered: back to the first state, nothing to say.
     } catch (const core::AppException& error) {
-        failure = std::make_shared<core_ui::ErrorPopupNotification>(
+        popup = std::make_shared<core_ui::ErrorPopupNotification>(
             core_ui::ErrorPopupNotification::fromException(error));
     } catch (const std::exception& error) {
-        failure = std::make_shared<core_ui::ErrorPopupNotification>(
+        popup = std::make_shared<core_ui::ErrorPopupNotification>(
             core_ui::ErrorPopupNotification::fromText(QString::fromUtf8(error.what())));
+    }
+    if (attempt != _attempt) {
+        co_return;  // a newer attempt, or "try again", owns the page now
     }
     // Back to idle in every case, even when the popup cannot be shown.
     const auto reset = [this] { emit(state().copyWith(false)); };
-    if (failure) {
+    if (popup) {
         try {
-            _router->showPopup(failure);
+            _router->showPopup(popup);
         } catch (...) {
             reset();
             throw;

@@ -1,4 +1,5 @@
 // The sign-in page's state: whether the employee is finishing the Google sign-in in the browser.
+// One attempt runs at a time; "try again", a new attempt and leaving the page call it off.
 #pragma once
 
 #include "core/bloc/bloc.h"
@@ -31,7 +32,12 @@ class SignInBloc final : public core::Bloc<SignInEvent, SignInState> {
 public:
     SignInBloc(std::shared_ptr<navigation::AppRouter> router,
                std::shared_ptr<domain::SignInUseCase> signInUseCase,
-               std::shared_ptr<core::AppScopes> appScopes);
+               std::shared_ptr<domain::CancelSignInUseCase> cancelSignInUseCase,
+               std::shared_ptr<core::AppScopes> appScopes,
+               std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice);
+
+    // Leaving the page (or closing the program) calls off a running sign-in.
+    void close() override;
 
     // From the locator.
     [[nodiscard]] static std::shared_ptr<SignInBloc> create();
@@ -42,10 +48,15 @@ public:
 
 private:
     QCoro::Task<void> onSignIn();
+    void callOff();
 
     std::shared_ptr<navigation::AppRouter> _router;
     std::shared_ptr<domain::SignInUseCase> _signInUseCase;
+    std::shared_ptr<domain::CancelSignInUseCase> _cancelSignInUseCase;
     std::shared_ptr<core::AppScopes> _appScopes;
+    std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> _notSavedNotice;
+    // Numbers the attempts: only the latest one may change the page or push the signed-in scope.
+    quint64 _attempt = 0;
 };
 
 }  // namespace velmo::pages

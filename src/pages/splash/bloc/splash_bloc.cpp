@@ -2,6 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
+#include "core/utilities/log_text.h"
 #include "navigation/app_router.h"
 
 #include <QDebug>
@@ -40,7 +41,9 @@ QCoro::Task<void> SplashBloc::onInit() {
             auto check = _deps.checkUpdate->execute(core::noParams);
             co_await std::move(check);
         } catch (const std::exception& error) {
-            qWarning() << "Update check failed:" << error.what();
+            qWarning().noquote() << "Update check failed:"
+                                 << core::logSafe(QString::fromUtf8(error.what()),
+                                                  core::limits::loggedFailure);
         }
     }
     auto isAuthorized = _deps.isAuthorized->execute(core::noParams);

@@ -1,35 +1,18 @@
-#include "core/platform/device_info/hardware_info.h"
-
+// The Linux implementations of the platform facilities: the DMI tables and the host name, and the
+// XDG autostart entry. src/core/CMakeLists.txt builds this file or platform_windows.cpp.
+#include "core/platform/auto_launch/auto_launch_registration.h"
+#include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
 #include "core/platform/device_info/device_info.h"
+#include "core/platform/device_info/hardware_info.h"
+#include "core/platform/device_info/platform_info.h"
+#include "core/platform/linux/dmi.h"
 
 #include <QSysInfo>
-
-#ifdef Q_OS_WIN
-#include "core/platform/windows/wmi.h"
-#else
-#include "core/platform/linux/dmi.h"
-#endif
 
 namespace velmo::core {
 
 namespace {
 
-#ifdef Q_OS_WIN
-std::optional<QString> toText(const std::optional<std::wstring>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    return QString::fromStdWString(*value).trimmed();
-}
-
-class WmiHardwareInfoSource final : public HardwareInfoSource {
-public:
-    HardwareInfo query() const override {
-        const auto wmi = windows_platform::queryHardware();
-        return {toText(wmi.productUuid), toText(wmi.productName), toText(wmi.computerName)};
-    }
-};
-#else
 std::optional<QString> toText(const std::optional<std::string>& value) {
     if (!value) {
         return std::nullopt;
@@ -47,28 +30,27 @@ public:
                 host.isEmpty() ? std::nullopt : std::optional<QString>(host)};
     }
 };
-#endif
 
 }  // namespace
 
 std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource() {
-#ifdef Q_OS_WIN
-    return std::make_unique<WmiHardwareInfoSource>();
-#else
     return std::make_unique<DmiHardwareInfoSource>();
-#endif
+}
+
+std::shared_ptr<AutoLaunchRegistration> createPlatformAutoLaunchRegistration() {
+    return std::make_shared<XdgAutostartRegistration>();
+}
+
+std::optional<QString> native::readSerialNumber() {
+    const auto serial = linux_platform::readSerialNumber();
+    if (!serial || serial->empty()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*serial);
 }
 
 OperatingSystem currentOperatingSystem() {
-#if defined(Q_OS_WIN)
-    return OperatingSystem::windows;
-#elif defined(Q_OS_MACOS)
-    return OperatingSystem::macos;
-#elif defined(Q_OS_LINUX)
     return OperatingSystem::linux;
-#else
-    return OperatingSystem::unknown;
-#endif
 }
 
 }  // namespace velmo::core

@@ -1,0 +1,78 @@
+// The Windows implementations of the platform facilities: thin Qt adapters over the Win32 code in
+// the windows/ folders. src/core/CMakeLists.txt builds this file or platform_linux.cpp.
+#include "core/platform/auto_launch/auto_launch_registration.h"
+#include "core/platform/auto_launch/windows/run_key.h"
+#include "core/platform/device_info/device_info.h"
+#include "core/platform/device_info/hardware_info.h"
+#include "core/platform/device_info/platform_info.h"
+#include "core/platform/windows/serial_number.h"
+#include "core/platform/windows/wmi.h"
+
+#include <QDir>
+
+#include <stdexcept>
+#include <string>
+
+namespace velmo::core {
+
+namespace {
+
+std::optional<QString> toText(const std::optional<std::wstring>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromStdWString(*value).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+class WmiHardwareInfoSource final : public HardwareInfoSource {
+public:
+    HardwareInfo query() const override {
+        const auto wmi = windows_platform::queryHardware();
+        return {toText(wmi.productUuid), toText(wmi.productName), toText(wmi.computerName)};
+    }
+};
+
+class RunKeyRegistration final : public AutoLaunchRegistration {
+public:
+    QCoro::Task<void> enable(const QString& appName, const QString& executablePath) override {
+        if (appName.isEmpty() || appName.contains(QChar(u'\0'))) {
+            throw std::invalid_argument("Run key: the application name is not a value name");
+        }
+        const std::wstring name = appName.toStdWString();
+        const std::wstring path = QDir::toNativeSeparators(executablePath).toStdWString();
+        if (const auto reason = windows_platform::unusableExecutablePath(path)) {
+            throw std::invalid_argument("Run key: " + *reason);
+        }
+        const std::wstring command = windows_platform::runKeyCommand(path);
+        // Written only when it changed: the program moved, or the value is not there yet.
+        std::optional<std::wstring> current;
+        if (windows_platform::readRunValue(name, current) == 0 && current == command) {
+            co_return;
+        }
+        if (const long status = windows_platform::setRunValue(name, command); status != 0) {
+            throw std::runtime_error("Run key: writing the value failed with code " +
+                                     std::to_string(status));
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource() {
+    return std::make_unique<WmiHardwareInfoSource>();
+}
+
+std::shared_ptr<AutoLaunchRegistration> createPlatformAutoLaunchRegistration() {
+    return std::make_shared<RunKeyRegistration>();
+}
+
+std::optional<QString> native::readSerialNumber() {
+    return toText(windows_platform::readSerialNumber());
+}
+
+OperatingSystem currentOperatingSystem() {
+    return OperatingSystem::windows;
+}
+
+}  // namespace velmo::core

@@ -1,0 +1,151 @@
+// Values larger than one credential-store entry, as Windows' Credential Manager limits it: a
+// session of two real-sized tokens is split into parts and read back whole, an incomplete or
+// changed set reads as absent, and no part is ever left behind.
+#include "data/preferences/partitioned_secure_store.h"
+#include "data/preferences/shared_preferences_provider.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::data;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype limit = PartitionedSecureStore::windowsEntryLimit;
+
+// A credential store that refuses entries over 2,560 bytes, as Credential Manager does.
+class LimitedSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        auto read = entries.read(std::move(key));
+        co_return co_await std::move(read);
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        if (value.toUtf8().size() > limit) {
+            throw SecureStoreError("Credential size exceeds maximum size of 2560");
+        }
+        keys.insert(key);
+        auto write = entries.write(std::move(key), std::move(value));
+        co_await std::move(write);
+    }
+    QCoro::Task<void> remove(QString key) override {
+        keys.remove(key);
+        auto remove = entries.remove(std::move(key));
+        co_await std::move(remove);
+    }
+    std::optional<QString> stored(const QString& key) {
+        return *test::await(entries.read(key)).value;
+    }
+    MemorySecureStore entries;
+    QSet<QString> keys;
+};
+
+QString sessionText() {
+    return u"{\"access\":\""_s + test::realisticJwt("a") + u"\",\"refresh\":\""_s +
+           test::realisticJwt("r") + u"\"}"_s;
+}
+
+}  // namespace
+
+class TestPartitionedSecureStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSessionOfTwoRealTokensIsStoredInParts() {
+        const QString session = sessionText();
+        QVERIFY(test::realisticJwt("a").size() > 1200);  // as Keycloak's are
+        QVERIFY(session.toUtf8().size() > limit);
+
+        auto raw = std::make_shared<LimitedSecureStore>();
+        QVERIFY(test::await(raw->write(u"session"_s, session)).error);  // the fault itself
+
+        PartitionedSecureStore store(raw, limit);
+        const auto written = test::await(store.write(u"session"_s, session));
+        QVERIFY2(!written.error, qPrintable(test::errorMessage(written.error)));
+        QCOMPARE(raw->keys, (QSet<QString>{u"session"_s, u"session.part1"_s, u"session.part2"_s}));
+        QCOMPARE(*test::await(store.read(u"session"_s)).value, session);
+
+        // A small value replaces it as it is, and the parts go.
+        QVERIFY(!test::await(store.write(u"session"_s, u"{}"_s)).error);
+        QCOMPARE(raw->keys, QSet<QString>{u"session"_s});
+        QCOMPARE(raw->stored(u"session"_s), u"{}"_s);
+
+        QVERIFY(!test::await(store.write(u"session"_s, session)).error);
+        QVERIFY(!test::await(store.remove(u"session"_s)).error);
+        QVERIFY(raw->keys.isEmpty());
+        QVERIFY(!*test::await(store.read(u"session"_s)).value);
+    }
+
+    void anIncompleteOrChangedSetReadsAsAbsent_data() {
+        QTest::addColumn<QString>("damagedKey");
+        QTest::addColumn<QString>("damage");  // empty: the entry is removed
+        QTest::newRow("second part missing") << u"session.part2"_s << QString();
+        QTest::newRow("first part changed") << u"session.part1"_s << u"{\"access\":\"x"_s;
+        QTest::newRow("head naming three parts") << u"session"_s << u"velmo-parts/1 3 2900 00"_s;
+        QTest::newRow("head of another value")
+            << u"session"_s << PartitionedSecureStore::split(QString(3000, u'z'), limit).head;
+    }
+
+    void anIncompleteOrChangedSetReadsAsAbsent() {
+        QFETCH(QString, damagedKey);
+        QFETCH(QString, damage);
+        auto raw = std::make_shared<LimitedSecureStore>();
+        PartitionedSecureStore store(raw, limit);
+        QVERIFY(!test::await(store.write(u"session"_s, sessionText())).error);
+        if (damage.isEmpty()) {
+            QVERIFY(!test::await(raw->remove(damagedKey)).error);
+        } else {
+            QVERIFY(!test::await(raw->entries.write(damagedKey, damage)).error);
+        }
+        const auto read = test::await(store.read(u"session"_s));
+        QVERIFY(!read.error);
+        QVERIFY(!*read.value);
+    }
+
+    void partsNeverCutACharacter() {
+        // Two- and four-byte characters across every boundary.
+        QString value;
+        while (value.toUtf8().size() < 3 * limit) {
+            value += u"é😀a"_s;
+        }
+        const auto layout = PartitionedSecureStore::split(value, limit);
+        QVERIFY(layout.parts.size() >= 3);
+        for (const QString& part : layout.parts) {
+            QVERIFY(part.toUtf8().size() <= limit);
+            QCOMPARE(QString::fromUtf8(part.toUtf8()), part);
+            QVERIFY(!part.isEmpty() && !part.front().isLowSurrogate() &&
+                    !part.back().isHighSurrogate());
+        }
+        QCOMPARE(PartitionedSecureStore::join(layout.head, layout.parts), value);
+        // A value that merely looks like a head is stored in parts, so it reads back unchanged.
+        const QString lookalike = u"velmo-parts/1 1 2 33"_s;
+        const auto stored = PartitionedSecureStore::split(lookalike, limit);
+        QCOMPARE(PartitionedSecureStore::join(stored.head, stored.parts), lookalike);
+    }
+
+    void theSessionStoreKeepsARealSessionAcrossRuns() {
+        QTemporaryDir dir;
+        auto raw = std::make_shared<LimitedSecureStore>();
+        const auto open = [&] {
+            auto provider = std::make_unique<SharedPreferencesProvider>(
+                std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
+                std::make_shared<PartitionedSecureStore>(raw, limit));
+            [&] { QVERIFY(test::await(provider->initialize()).finished); }();
+            return provider;
+        };
+        const protocol::authorization::AuthSession session(test::realisticJwt("a"),
+                                                           test::realisticJwt("r"));
+        QVERIFY(*test::await(open()->setSession(session)).value);
+        auto next = open();
+        QCOMPARE(next->getSession(), session);
+        QVERIFY(!next->isSessionVolatile());
+        QVERIFY(test::await(next->clearSessionInfo()).finished);
+        QVERIFY(raw->keys.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPartitionedSecureStore)
+#include "test_partitioned_secure_store.moc"
