@@ -92,8 +92,9 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::devices);
         auto* table = screen.findChild<pages::MyDevicesContent*>()->deviceTable()->table();
         auto* serial = table->cell(0, 2)->findChild<ui_kit::ElidedLabel*>();
-        QVERIFY(serial->width() <= table->cell(0, 2)->width());
-        QVERIFY(serial->shownText().endsWith(QChar(0x2026)));
+        // The table lays its cells out in a posted layout pass, after the state is shown.
+        QTRY_VERIFY(serial->width() <= table->cell(0, 2)->width());
+        QTRY_VERIFY(serial->shownText().endsWith(QChar(0x2026)));
         QCOMPARE(serial->toolTip(), device.serialNumber);
         QVERIFY(!table->cell(0, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceModel"_s));
     }
