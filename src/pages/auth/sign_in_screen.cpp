@@ -8,7 +8,6 @@
 #include "ui_kit/components/text_with_highlight.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -104,21 +103,11 @@ void SignInContent::goBackToTryAgain() {
 
 SignInScreen::SignInScreen(QWidget* parent, std::shared_ptr<SignInBloc> bloc)
     : QWidget(parent), _bloc(bloc ? std::move(bloc) : SignInBloc::create()) {
-    _content = new SignInContent(_bloc, this);
+    _content = new SignInContent(_bloc.get(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
-    QPointer<SignInContent> content = _content;
-    _subscription = _bloc->stream().listen([content](const SignInState& state) {
-        if (content) {
-            content->render(state);
-        }
-    });
-}
-
-SignInScreen::~SignInScreen() {
-    _subscription.cancel();
-    _bloc->close();
+    _bloc.bind(_content, &SignInContent::render);
 }
 
 }  // namespace velmo::pages

@@ -121,21 +121,11 @@ void HomeContent::onLogoutTap() {
 
 HomeScreen::HomeScreen(QWidget* parent, std::shared_ptr<HomeBloc> bloc)
     : QWidget(parent), _bloc(bloc ? std::move(bloc) : HomeBloc::create()) {
-    _content = new HomeContent(_bloc, this);
+    _content = new HomeContent(_bloc.get(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
-    QPointer<HomeContent> content = _content;
-    _subscription = _bloc->stream().listen([content](const HomeState& state) {
-        if (content) {
-            content->render(state);
-        }
-    });
-}
-
-HomeScreen::~HomeScreen() {
-    _subscription.cancel();
-    _bloc->close();
+    _bloc.bind(_content, &HomeContent::render);
 }
 
 }  // namespace velmo::pages

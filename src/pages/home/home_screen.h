@@ -2,7 +2,7 @@
 // the chosen page beside it.
 #pragma once
 
-#include "core/async/subscription.h"
+#include "core_ui/bloc/screen_bloc.h"
 #include "core_ui/header/header_item.h"
 #include "pages/home/bloc/home_bloc.h"
 
@@ -63,15 +63,13 @@ class HomeScreen final : public QWidget {
 public:
     // Takes its bloc from the locator unless one is given (tests).
     explicit HomeScreen(QWidget* parent = nullptr, std::shared_ptr<HomeBloc> bloc = {});
-    ~HomeScreen() override;
 
     [[nodiscard]] HomeContent* content() const { return _content; }
-    [[nodiscard]] const std::shared_ptr<HomeBloc>& bloc() const { return _bloc; }
+    [[nodiscard]] const std::shared_ptr<HomeBloc>& bloc() const { return _bloc.get(); }
 
 private:
-    std::shared_ptr<HomeBloc> _bloc;
+    core_ui::ScreenBloc<HomeBloc> _bloc;
     HomeContent* _content;
-    core::Subscription _subscription;
 };
 
 }  // namespace velmo::pages

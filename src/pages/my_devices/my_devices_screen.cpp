@@ -31,17 +31,7 @@ MyDevicesScreen::MyDevicesScreen(QWidget* parent, std::shared_ptr<MyDevicesBloc>
     setObjectName(u"myDevicesScreen"_s);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<MyDevicesScreen> self = this;
-    _subscription = _bloc->stream().listen([self](const MyDevicesState& state) {
-        if (self) {
-            self->render(state);
-        }
-    });
-}
-
-MyDevicesScreen::~MyDevicesScreen() {
-    _subscription.cancel();
-    _bloc->close();
+    _bloc.bind(this, &MyDevicesScreen::render);
 }
 
 void MyDevicesScreen::render(const MyDevicesState& state) {

@@ -2,7 +2,7 @@
 // button that loads again.
 #pragma once
 
-#include "core/async/subscription.h"
+#include "core_ui/bloc/screen_bloc.h"
 #include "pages/my_devices/bloc/my_devices_bloc.h"
 
 #include <QPointer>
@@ -22,19 +22,17 @@ public:
 
     // Takes its bloc from the locator unless one is given (tests).
     explicit MyDevicesScreen(QWidget* parent = nullptr, std::shared_ptr<MyDevicesBloc> bloc = {});
-    ~MyDevicesScreen() override;
 
     [[nodiscard]] Shows shows() const { return _shows; }
     [[nodiscard]] QWidget* current() const { return _current; }
-    [[nodiscard]] const std::shared_ptr<MyDevicesBloc>& bloc() const { return _bloc; }
+    [[nodiscard]] const std::shared_ptr<MyDevicesBloc>& bloc() const { return _bloc.get(); }
 
 private:
     void render(const MyDevicesState& state);
     void showPage(Shows shows, QWidget* page);
     void onRefresh();
 
-    std::shared_ptr<MyDevicesBloc> _bloc;
-    core::Subscription _subscription;
+    core_ui::ScreenBloc<MyDevicesBloc> _bloc;
     QVBoxLayout* _layout;
     QPointer<QWidget> _current;
     Shows _shows = Shows::loader;
