@@ -102,12 +102,6 @@ void SignInContent::goBackToTryAgain() {
 }
 
 SignInScreen::SignInScreen(QWidget* parent, std::shared_ptr<SignInBloc> bloc)
-    : QWidget(parent), _bloc(bloc ? std::move(bloc) : SignInBloc::create()) {
-    _content = new SignInContent(_bloc.get(), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_content);
-    _bloc.bind(_content, &SignInContent::render);
-}
+    : BlocScreen(bloc ? std::move(bloc) : SignInBloc::create(), parent) {}
 
 }  // namespace velmo::pages

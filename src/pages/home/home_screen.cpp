@@ -120,12 +120,6 @@ void HomeContent::onLogoutTap() {
 }
 
 HomeScreen::HomeScreen(QWidget* parent, std::shared_ptr<HomeBloc> bloc)
-    : QWidget(parent), _bloc(bloc ? std::move(bloc) : HomeBloc::create()) {
-    _content = new HomeContent(_bloc.get(), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_content);
-    _bloc.bind(_content, &HomeContent::render);
-}
+    : BlocScreen(bloc ? std::move(bloc) : HomeBloc::create(), parent) {}
 
 }  // namespace velmo::pages

@@ -2,7 +2,7 @@
 // the chosen page beside it.
 #pragma once
 
-#include "core_ui/bloc/screen_bloc.h"
+#include "core_ui/bloc/bloc_screen.h"
 #include "core_ui/header/header_item.h"
 #include "pages/home/bloc/home_bloc.h"
 
@@ -57,19 +57,12 @@ private:
     int _shownTab = -1;
 };
 
-class HomeScreen final : public QWidget {
+class HomeScreen final : public core_ui::BlocScreen<HomeBloc, HomeContent> {
     Q_OBJECT
 
 public:
     // Takes its bloc from the locator unless one is given (tests).
     explicit HomeScreen(QWidget* parent = nullptr, std::shared_ptr<HomeBloc> bloc = {});
-
-    [[nodiscard]] HomeContent* content() const { return _content; }
-    [[nodiscard]] const std::shared_ptr<HomeBloc>& bloc() const { return _bloc.get(); }
-
-private:
-    core_ui::ScreenBloc<HomeBloc> _bloc;
-    HomeContent* _content;
 };
 
 }  // namespace velmo::pages
