@@ -2,7 +2,6 @@
 """Checks that every layer under src/ links to and includes only the layers below it.
 
 Usage: check_layers.py SRC_DIR. Exits non-zero and lists each upward dependency it finds.
-Developer programs in a "gallery" folder are exempt.
 """
 import pathlib
 import re
@@ -20,6 +19,8 @@ ALLOWED = {
     "ui_kit": ["theme", "core"],
     "popup_stack": ["ui_kit"],
     "core_ui": ["ui_kit", "popup_stack", "domain", "navigation"],
+    # The UI kit's gallery: a developer program that shows the kit and the popup layer.
+    "gallery": ["core_ui"],
     "pages": ["core_ui", "domain", "navigation"],
     "app": ["pages", "data", "core_ui", "navigation", "theme", "domain", "core"],
 }
@@ -49,10 +50,6 @@ def main(src):
                 problems.append(f"{layer}/CMakeLists.txt links upward to velmo_{linked}")
         for source in (src / layer).rglob("*"):
             if source.suffix not in {".h", ".cpp"}:
-                continue
-            # The UI gallery is a developer program that shows components in the real window's
-            # layers; it is not part of the library.
-            if "gallery" in source.relative_to(src).parts:
                 continue
             for included in re.findall(r'#include\s+"([a-z_]+)/', source.read_text()):
                 if included in layers and included not in allowed:

@@ -73,25 +73,38 @@ QString AppIcon::resourcePath() const {
 }
 
 QPixmap AppIcon::pixmap(double size, std::optional<QColor> color, qreal devicePixelRatio) const {
+    return pixmap(QSizeF(size, size), color, devicePixelRatio);
+}
+
+QPixmap AppIcon::pixmap(QSizeF size, std::optional<QColor> color, qreal devicePixelRatio) const {
     static QCache<QString, QPixmap> cache(200);
-    const QString key = assetPath() + u'|' + QString::number(size) + u'|' +
+    const QString key = assetPath() + u'|' + QString::number(size.width()) + u'x' +
+                        QString::number(size.height()) + u'|' +
                         (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
                         QString::number(devicePixelRatio);
     if (const auto* cached = cache.object(key)) {
         return *cached;
     }
-    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
-    QPixmap result(pixels, pixels);
+    QPixmap result(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
+                   static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
     {
         QPainter painter(&result);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        render(painter, resourcePath(), QRectF(0, 0, size, size), color);
+        render(painter, resourcePath(), QRectF(QPointF(0, 0), size), color);
     }
     cache.insert(key, new QPixmap(result));
     return result;
+}
+
+QSize AppIcon::sizeAtHeight(int height) const {
+    const QSizeF viewBox = renderer(resourcePath())->viewBoxF().size();
+    if (viewBox.height() <= 0) {
+        return {height, height};
+    }
+    return {static_cast<int>(std::lround(height * viewBox.width() / viewBox.height())), height};
 }
 
 void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColor> color) const {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,11 @@ public:
     // With a colour every painted pixel takes it and keeps its own coverage. Cached.
     [[nodiscard]] QPixmap pixmap(double size = defaultSize, std::optional<QColor> color = {},
                                  qreal devicePixelRatio = 1.0) const;
+    // The same for a picture that is not square, such as a wordmark.
+    [[nodiscard]] QPixmap pixmap(QSizeF size, std::optional<QColor> color = {},
+                                 qreal devicePixelRatio = 1.0) const;
+    // The asset's own proportions at this height, the width rounded to whole pixels.
+    [[nodiscard]] QSize sizeAtHeight(int height) const;
     void paint(QPainter& painter, const QRectF& target, std::optional<QColor> color = {}) const;
 
     bool operator==(const AppIcon& other) const { return assetPath() == other.assetPath(); }

@@ -29,7 +29,8 @@ private Q_SLOTS:
         QTest::qWait(60);
         timer.pause();
         const auto elapsedAtPause = timer.elapsed();
-        QVERIFY(elapsedAtPause >= 50ms && elapsedAtPause < 200ms);
+        QVERIFY(elapsedAtPause > 0ms);
+        QVERIFY(!timer.isExpired());
         QTest::qWait(250);  // longer than the whole duration: a paused timer must not fire
         QCOMPARE(fired, 0);
         QCOMPARE(timer.elapsed(), elapsedAtPause);

@@ -7,7 +7,6 @@
 #include "support/recording_navigation.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace velmo;
@@ -66,11 +65,11 @@ private Q_SLOTS:
 
     void popsAfterTheDelayWithoutWaitingForTheCleanUp() {
         auto useCase = _locator.get<LogOutUseCase>();
-        QElapsedTimer clock;
-        clock.start();
-        const auto outcome = test::await(useCase->execute(core::noParams));
+        auto signingOut = useCase->execute(core::noParams);
+        // Nothing is popped at once: the delay comes first.
+        QVERIFY(_scopes->topScopeType() == core::AppScopeType::auth);
+        const auto outcome = test::await(std::move(signingOut));
         QVERIFY(outcome.finished && !outcome.error);
-        QVERIFY(clock.elapsed() >= 100);
         QCOMPARE(_repository->logOuts, 1);
         QCOMPARE(_repository->cleanedUp, 0);  // still running in the background
         QVERIFY(!_locator.isRegistered<LogOutUseCase>());

@@ -4,6 +4,8 @@
 #include "core/exception/app_exception.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/footer/app_footer_widget.h"
+#include "domain/connection/use_cases/observe_connection_data_use_case.h"
+#include "general/general_fixture.h"
 #include "page_fakes.h"
 #include "pages/auth/sign_in_screen.h"
 #include "pages/home/bloc/home_bloc.h"
@@ -46,6 +48,22 @@ QList<domain::Device> devices() {
          core::OperatingSystem::linux, at(8, 14, 0), at(20, 7, 55), false},
     };
 }
+
+// The office connection: Wi-Fi, the server reached, the address located in Berlin.
+class ConnectedOffice final : public domain::ConnectionRepository {
+public:
+    ConnectedOffice()
+        : _data(test::connectionPicture(core::ConnectivityReading::wifi,
+                                        domain::ServerConnectionStatus::connected,
+                                        test::berlinReport())) {}
+
+    core::Stream<domain::DeviceConnectionData> observeConnectionData() override {
+        return _data.stream();
+    }
+
+private:
+    core::ReplayStream<domain::DeviceConnectionData> _data;
+};
 
 void settle(int ms = 500) {
     QTest::qWait(ms);
@@ -90,6 +108,8 @@ int main(int argc, char** argv) {
     locator.registerSingleton<domain::LogOutUseCase>(
         std::make_shared<domain::LogOutUseCase>(auth, navigation, scopes));
     test::registerUseCase<domain::FetchDevicesUseCase>(deviceRepository);
+    test::registerUseCase<domain::ObserveConnectionDataUseCase>(
+        std::make_shared<ConnectedOffice>());
 
     QWidget window;
     window.setAutoFillBackground(true);
@@ -101,8 +121,8 @@ int main(int argc, char** argv) {
     layout->addWidget(new core_ui::AppFooterWidget(&window));
     window.resize(1150, 750);
     window.show();
-    const auto save = [&](const QString& name) {
-        const bool saved = window.grab().save(out.filePath(name));
+    const auto save = [&](const QString& name, QWidget* part = nullptr) {
+        const bool saved = (part ? part : &window)->grab().save(out.filePath(name));
         qInfo("%s %s", saved ? "saved" : "FAILED", qPrintable(out.filePath(name)));
     };
 
@@ -120,6 +140,7 @@ int main(int argc, char** argv) {
     settle();
     save(u"home-general.png"_s);
     auto* home = qobject_cast<pages::HomeScreen*>(router->navigatorKey().currentContext());
+    save(u"general-connected.png"_s, home->content()->generalPage());
     home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
     settle();
     save(u"home-my-devices.png"_s);

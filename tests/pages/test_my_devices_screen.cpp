@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -118,6 +120,35 @@ private Q_SLOTS:
         QFETCH(core::OperatingSystem, system);
         QFETCH(QString, asset);
         QCOMPARE(pages::OperatingSystemWidget::iconFor(system).assetPath(), asset);
+    }
+
+    // Loading again shows the loader in between but keeps the list as it was: the same view,
+    // scrolled where the employee left it, the unchanged rows untouched.
+    void reloadKeepsTheListAndItsScrollPosition() {
+        for (int id = 1; id <= 20; ++id) {
+            _devices->devices.append(test::device(id));
+        }
+        pages::MyDevicesScreen screen;
+        screen.resize(900, 600);
+        screen.show();
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::devices);
+        QWidget* list = screen.current();
+        QCOMPARE(list, screen.list());
+        auto* scrollBar = screen.list()->verticalScrollBar();
+        QVERIFY(scrollBar->maximum() > 200);
+        scrollBar->setValue(200);
+        auto* table = screen.findChild<pages::MyDevicesContent*>()->deviceTable()->table();
+        QWidget* firstRow = table->cell(0, 1);
+
+        _devices->devices[19].name = u"Renamed"_s;
+        screen.bloc()->refresh();
+        QCOMPARE(screen.shows(), pages::MyDevicesScreen::Shows::loader);
+        QTRY_COMPARE(screen.shows(), pages::MyDevicesScreen::Shows::devices);
+        QCOMPARE(screen.current(), list);
+        QCOMPARE(scrollBar->value(), 200);
+        QCOMPARE(table->cell(0, 1), firstRow);
+        QCOMPARE(table->cell(19, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceName"_s)->text(),
+                 u"Renamed"_s);
     }
 
     void emptyAndErrorPagesLoadAgain() {

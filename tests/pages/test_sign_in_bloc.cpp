@@ -82,16 +82,22 @@ private Q_SLOTS:
     void failureShowsOnePopupAndReturnsToIdle_data() {
         QTest::addColumn<std::exception_ptr>("failure");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<QString>>("details");
         QTest::newRow("cancelled in the browser")
             << std::make_exception_ptr(core::GoogleUserEmptyException())
-            << u"errors.googleUserIsEmpty"_s;
+            << u"errors.googleUserIsEmpty"_s << std::optional<QString>();
+        QTest::newRow("an application exception keeps its details")
+            << std::make_exception_ptr(core::AppPlatformException(u"no keyring"_s))
+            << u"errors.platformException"_s << std::optional<QString>(u"no keyring"_s);
         QTest::newRow("not an application exception")
-            << std::make_exception_ptr(std::runtime_error("socket closed")) << u"socket closed"_s;
+            << std::make_exception_ptr(std::runtime_error("socket closed")) << u"socket closed"_s
+            << std::optional<QString>();
     }
 
     void failureShowsOnePopupAndReturnsToIdle() {
         QFETCH(std::exception_ptr, failure);
         QFETCH(QString, message);
+        QFETCH(std::optional<QString>, details);
         _auth->signInFailure = failure;
         auto bloc = makeBloc();
         bloc->signInAction();
@@ -99,6 +105,7 @@ private Q_SLOTS:
         QCOMPARE(_router->popupCount(), 1);
         QCOMPARE(_router->popup(0).title(), u"popupNotification.title.error"_s);
         QCOMPARE(_router->popup(0).message(), message);
+        QCOMPARE(_router->popup(0).details(), details);
         QCOMPARE(_log->calls, QStringList{u"signIn"_s});
     }
 

@@ -124,13 +124,15 @@ private Q_SLOTS:
         QTest::qWait(150);
         sendMouse(slot, QEvent::MouseButtonPress, cardCentre(uuid), Qt::LeftButton);
         QVERIFY(!_stack->timer(uuid)->isActive());
-        QTest::qWait(600);
+        const auto ranBeforeHold = _stack->timer(uuid)->elapsed();
+        QVERIFY(ranBeforeHold > 0ms);
+        QTest::qWait(600);  // longer than the whole lifetime
         QVERIFY(_stack->items().where(uuid));
+        QCOMPARE(_stack->timer(uuid)->elapsed(), ranBeforeHold);
         sendMouse(slot, QEvent::MouseButtonRelease, cardCentre(uuid), Qt::NoButton);
         QVERIFY(_stack->timer(uuid)->isActive());
         // It goes on with the rest of its time, not a fresh countdown.
-        QVERIFY(_stack->timer(uuid)->elapsed() >= 140ms);
-        QVERIFY(_stack->timer(uuid)->elapsed() < 400ms);
+        QVERIFY(_stack->timer(uuid)->elapsed() >= ranBeforeHold);
         QTRY_VERIFY_WITH_TIMEOUT(!_stack->items().where(uuid), 2000);
     }
 

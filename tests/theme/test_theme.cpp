@@ -37,6 +37,15 @@ private Q_SLOTS:
         QCOMPARE(icons::general.pixmap(16, {}, 2.0).size(), QSize(32, 32));
     }
 
+    void wordmarkKeepsItsProportions() {
+        // 172 × 40: at 24 high it is 103.2, so 103 wide.
+        const QSize logo = images::corvaneLogo.sizeAtHeight(24);
+        QCOMPARE(logo, QSize(103, 24));
+        const QPixmap sharp = images::corvaneLogo.pixmap(QSizeF(logo), {}, 2.0);
+        QCOMPARE(sharp.size(), QSize(206, 48));
+        QCOMPARE(sharp.deviceIndependentSize(), QSizeF(logo));
+    }
+
     void tintPaintsEveryOpaquePixelInTheColour() {
         const QColor tint(0x12, 0x34, 0xAB);
         const QImage plain = icons::googleLogo.pixmap(48).toImage();

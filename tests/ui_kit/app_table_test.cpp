@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 using namespace velmo;
@@ -14,6 +15,7 @@ namespace {
 struct Device {
     QString name;
     QString serial;
+    bool operator==(const Device&) const = default;
 };
 
 class DeviceRow final : public AppTableRowOf<Device> {
@@ -91,6 +93,26 @@ private Q_SLOTS:
         QCOMPARE(table.rowCount(), 0);
         QCOMPARE(table.sizeHint().height(), 60);
         QVERIFY(table.cell(-1, 4));
+    }
+
+    // A row equal to the one shown at its place keeps its views; the others are built anew.
+    void unchangedRowsKeepTheirViews() {
+        AppTable table(fiveColumns());
+        const auto row = [](const QString& name) {
+            return std::make_shared<DeviceRow>(Device{name, u"SN"_s}, 5);
+        };
+        table.setRows({row(u"A"_s), row(u"B"_s), row(u"C"_s)});
+        const QList<AppTableCell*> first{table.cell(0, 1), table.cell(1, 1), table.cell(2, 1)};
+        QPointer<AppTableCell> dropped = first[2];
+
+        table.setRows({row(u"A"_s), row(u"B2"_s)});
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.cell(0, 1), first[0]);
+        QVERIFY(table.cell(1, 1) != first[1]);
+        QCOMPARE(qobject_cast<QLabel*>(table.cell(1, 1)->child())->text(), u"B2"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!dropped);
+        QCOMPARE(table.sizeHint().height(), 60 + 2 * 60);
     }
 
     void mismatchedRowDoesNotBreakTheTable() {

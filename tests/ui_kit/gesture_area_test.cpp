@@ -1,13 +1,17 @@
+// The clickable surface: inert without an action, and its hover and press fades, each checked at
+// exact moments of an animation clock the test moves by hand.
 #include "ui_kit/gesture_area/gesture_area.h"
+#include "support/manual_animation_driver.h"
+#include "ui_kit/animation/curves.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
 
 using namespace velmo::ui_kit;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -47,7 +51,17 @@ std::unique_ptr<GestureArea> makeArea(HoverConfiguration hover, double tapOpacit
 class GestureAreaTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<velmo::test::ManualAnimationDriver> _time;
+
+    // Runs the animations to their end; how long that took, in whole frames.
+    std::chrono::milliseconds settle(const GestureArea& area) {
+        return _time->runWhile([&area] { return area.isAnimating(); });
+    }
+
 private Q_SLOTS:
+    void init() { _time = std::make_unique<velmo::test::ManualAnimationDriver>(); }
+    void cleanup() { _time.reset(); }
+
     void disabledAreaIsInert() {
         Counters counters;
         QWidget below;
@@ -84,7 +98,7 @@ private Q_SLOTS:
         Counters counters;
         auto area = makeArea({HoverEffect::fade}, 0.5, &counters);
         enter(area.get());
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QVERIFY(std::abs(area->contentOpacity() - 0.745) < 1e-6);
 
         double lowest = 1.0;
@@ -92,18 +106,16 @@ private Q_SLOTS:
         QVERIFY(effect);
         connect(effect, &QGraphicsOpacityEffect::opacityChanged, this,
                 [&lowest](qreal opacity) { lowest = std::min(lowest, opacity); });
-        QElapsedTimer clock;
-        clock.start();
+        // Released before the press fade has moved at all.
         QTest::mousePress(area.get(), Qt::LeftButton);
-        QTest::mouseRelease(area.get(), Qt::LeftButton, {}, QPoint(), 10);
-        QVERIFY(clock.elapsed() < 120);
+        QTest::mouseRelease(area.get(), Qt::LeftButton);
         QCOMPARE(counters.taps, 1);
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QVERIFY2(lowest <= 0.5 + 1e-9, qPrintable(QString::number(lowest)));
         QVERIFY(std::abs(area->contentOpacity() - 0.745) < 1e-6);
 
         leave(area.get());
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QCOMPARE(area->contentOpacity(), 1.0);
     }
 
@@ -142,10 +154,10 @@ private Q_SLOTS:
         auto area = makeArea({HoverEffect::color, QColor(Qt::blue)}, 0.5, &counters);
         for (int i = 0; i < moves; ++i) {
             (i % 2 == 0) ? enter(area.get()) : leave(area.get());
-            QTest::qWait(20);
+            _time->advanceBy(20ms);
         }
         const bool inside = moves % 2 == 1;
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QCOMPARE(area->colorValue(), inside ? 1.0 : 0.0);
         QCOMPARE(area->backgroundColor()->rgba(), QColor(inside ? Qt::blue : Qt::white).rgba());
         QCOMPARE(area->contentOpacity(), 1.0);  // color alone never fades
@@ -155,7 +167,7 @@ private Q_SLOTS:
         Counters counters;
         auto area = makeArea({HoverEffect::color, QColor(Qt::blue)}, 0.5, &counters);
         enter(area.get());
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         HoverConfiguration next{HoverEffect::color, QColor(Qt::green)};
         area->setHoverConfiguration(next);
         // The controller stays at 1: the new colour shows at once, with no trip through white.
@@ -176,27 +188,31 @@ private Q_SLOTS:
         QVERIFY(!area->isAnimating());
         QCOMPARE(area->contentOpacity(), 1.0);
         QTest::mousePress(area.get(), Qt::LeftButton);
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QVERIFY(std::abs(area->contentOpacity() - 0.7) < 1e-9);
         QTest::mouseRelease(area.get(), Qt::LeftButton);
-        QTRY_VERIFY(!area->isAnimating());
+        settle(*area);
         QCOMPARE(area->contentOpacity(), 1.0);
     }
 
     void animationsTakeTheirDurations() {
         Counters counters;
         auto area = makeArea({HoverEffect::fade}, 0.5, &counters);
-        QElapsedTimer clock;
-        clock.start();
+        // Each ends in the first frame at or past its duration.
+        const auto endsAfter = [](std::chrono::milliseconds took, int durationMs) {
+            return took.count() >= durationMs &&
+                   took < std::chrono::milliseconds(durationMs) +
+                              velmo::test::ManualAnimationDriver::frame;
+        };
         QTest::mousePress(area.get(), Qt::LeftButton);
-        QTRY_VERIFY(!area->isAnimating());
-        const auto pressMs = clock.restart();
+        const auto press = settle(*area);
+        QVERIFY2(endsAfter(press, animation::durations::towardsAction),
+                 qPrintable(QString::number(press.count())));
         QTest::mouseRelease(area.get(), Qt::LeftButton);
         leave(area.get());
-        QTRY_VERIFY(!area->isAnimating());
-        const auto releaseMs = clock.elapsed();
-        QVERIFY2(pressMs >= 110 && pressMs < 1000, qPrintable(QString::number(pressMs)));
-        QVERIFY2(releaseMs >= 170 && releaseMs < 1000, qPrintable(QString::number(releaseMs)));
+        const auto release = settle(*area);
+        QVERIFY2(endsAfter(release, animation::durations::backToRest),
+                 qPrintable(QString::number(release.count())));
     }
 };
 

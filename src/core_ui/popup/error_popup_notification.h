@@ -4,6 +4,9 @@
 #include "core/exception/app_exception.h"
 #include "core_ui/popup/popup_notification.h"
 
+#include <exception>
+#include <memory>
+
 namespace velmo::core_ui {
 
 class ErrorPopupNotification final : public PopupNotification {
@@ -24,6 +27,11 @@ public:
     [[nodiscard]] static ErrorPopupNotification fromText(QString message) {
         return ErrorPopupNotification(QString::fromLatin1(errorTitleKey), std::move(message));
     }
+
+    // What a page shows for a failed action: an application exception as fromException, any
+    // other failure by its text.
+    [[nodiscard]] static std::shared_ptr<const ErrorPopupNotification> forFailure(
+        const std::exception& failure);
 
     [[nodiscard]] QColor getBorderColor(const theme::AppColorsTheme& colors) const override {
         return colors.errorBorder();

@@ -6,7 +6,6 @@
 #include "ui_kit/components/text_with_highlight.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmo::core_ui {
@@ -25,16 +24,8 @@ WelcomeTextWidget::WelcomeTextWidget(QWidget* parent) : QWidget(parent) {
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logo"));
-    const qreal dpr = devicePixelRatioF();
-    QPixmap picture(logoSize * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        theme::images::corvaneLogo.paint(painter, QRectF(QPointF(0, 0), QSizeF(logoSize)));
-    }
-    logo->setPixmap(picture);
+    logo->setPixmap(
+        theme::images::corvaneLogo.pixmap(QSizeF(logoSize), std::nullopt, devicePixelRatioF()));
     logo->setAccessibleName(QStringLiteral("Corvane"));
     layout->addWidget(logo, 0, Qt::AlignLeft);
 

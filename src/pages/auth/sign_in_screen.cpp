@@ -8,7 +8,6 @@
 #include "ui_kit/components/text_with_highlight.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -103,22 +102,6 @@ void SignInContent::goBackToTryAgain() {
 }
 
 SignInScreen::SignInScreen(QWidget* parent, std::shared_ptr<SignInBloc> bloc)
-    : QWidget(parent), _bloc(bloc ? std::move(bloc) : SignInBloc::create()) {
-    _content = new SignInContent(_bloc, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_content);
-    QPointer<SignInContent> content = _content;
-    _subscription = _bloc->stream().listen([content](const SignInState& state) {
-        if (content) {
-            content->render(state);
-        }
-    });
-}
-
-SignInScreen::~SignInScreen() {
-    _subscription.cancel();
-    _bloc->close();
-}
+    : BlocScreen(bloc ? std::move(bloc) : SignInBloc::create(), parent) {}
 
 }  // namespace velmo::pages

@@ -2,7 +2,7 @@
 // the browser, a note with a link to go back and try again.
 #pragma once
 
-#include "core/async/subscription.h"
+#include "core_ui/bloc/bloc_screen.h"
 #include "pages/auth/bloc/sign_in_bloc.h"
 
 #include <QWidget>
@@ -32,21 +32,12 @@ private:
     QWidget* _browserNote;
 };
 
-class SignInScreen final : public QWidget {
+class SignInScreen final : public core_ui::BlocScreen<SignInBloc, SignInContent> {
     Q_OBJECT
 
 public:
     // Takes its bloc from the locator unless one is given (tests).
     explicit SignInScreen(QWidget* parent = nullptr, std::shared_ptr<SignInBloc> bloc = {});
-    ~SignInScreen() override;
-
-    [[nodiscard]] SignInContent* content() const { return _content; }
-    [[nodiscard]] const std::shared_ptr<SignInBloc>& bloc() const { return _bloc; }
-
-private:
-    std::shared_ptr<SignInBloc> _bloc;
-    SignInContent* _content;
-    core::Subscription _subscription;
 };
 
 }  // namespace velmo::pages

@@ -5,7 +5,6 @@
 #include "theme/app_theme.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,18 +22,7 @@ GeneralScreen::GeneralScreen(std::shared_ptr<GeneralBloc> bloc, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
     _content->hide();
-
-    const QPointer<GeneralScreen> self(this);
-    _states = _bloc->stream().listen([self](const GeneralState& state) {
-        if (self) {
-            self->render(state);
-        }
-    });
-}
-
-GeneralScreen::~GeneralScreen() {
-    _states.cancel();
-    _bloc->close();
+    _bloc.bind(this, &GeneralScreen::render);
 }
 
 void GeneralScreen::render(const GeneralState& state) {

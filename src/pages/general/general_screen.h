@@ -2,7 +2,7 @@
 // there, the content drawn from it.
 #pragma once
 
-#include "core/async/subscription.h"
+#include "core_ui/bloc/screen_bloc.h"
 #include "pages/general/bloc/general_bloc.h"
 
 #include <QWidget>
@@ -17,10 +17,9 @@ class GeneralScreen final : public QWidget {
     Q_OBJECT
 
 public:
-    // The bloc belongs to the home page, which keeps it across tab switches.
+    // The bloc belongs to the home page, which keeps it across tab switches. The page closes it
+    // when it goes, which stops watching the connection, whoever else still holds it.
     explicit GeneralScreen(std::shared_ptr<GeneralBloc> bloc, QWidget* parent = nullptr);
-    // Closes the bloc, which stops watching the connection, whoever else still holds it.
-    ~GeneralScreen() override;
 
     [[nodiscard]] GeneralContent* content() const { return _content; }
 
@@ -30,9 +29,8 @@ protected:
 private:
     void render(const GeneralState& state);
 
-    std::shared_ptr<GeneralBloc> _bloc;
+    core_ui::ScreenBloc<GeneralBloc> _bloc;
     GeneralContent* _content;
-    core::Subscription _states;
 };
 
 }  // namespace velmo::pages

@@ -120,22 +120,6 @@ void HomeContent::onLogoutTap() {
 }
 
 HomeScreen::HomeScreen(QWidget* parent, std::shared_ptr<HomeBloc> bloc)
-    : QWidget(parent), _bloc(bloc ? std::move(bloc) : HomeBloc::create()) {
-    _content = new HomeContent(_bloc, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_content);
-    QPointer<HomeContent> content = _content;
-    _subscription = _bloc->stream().listen([content](const HomeState& state) {
-        if (content) {
-            content->render(state);
-        }
-    });
-}
-
-HomeScreen::~HomeScreen() {
-    _subscription.cancel();
-    _bloc->close();
-}
+    : BlocScreen(bloc ? std::move(bloc) : HomeBloc::create(), parent) {}
 
 }  // namespace velmo::pages

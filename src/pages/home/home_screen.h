@@ -2,7 +2,7 @@
 // the chosen page beside it.
 #pragma once
 
-#include "core/async/subscription.h"
+#include "core_ui/bloc/bloc_screen.h"
 #include "core_ui/header/header_item.h"
 #include "pages/home/bloc/home_bloc.h"
 
@@ -57,21 +57,12 @@ private:
     int _shownTab = -1;
 };
 
-class HomeScreen final : public QWidget {
+class HomeScreen final : public core_ui::BlocScreen<HomeBloc, HomeContent> {
     Q_OBJECT
 
 public:
     // Takes its bloc from the locator unless one is given (tests).
     explicit HomeScreen(QWidget* parent = nullptr, std::shared_ptr<HomeBloc> bloc = {});
-    ~HomeScreen() override;
-
-    [[nodiscard]] HomeContent* content() const { return _content; }
-    [[nodiscard]] const std::shared_ptr<HomeBloc>& bloc() const { return _bloc; }
-
-private:
-    std::shared_ptr<HomeBloc> _bloc;
-    HomeContent* _content;
-    core::Subscription _subscription;
 };
 
 }  // namespace velmo::pages

@@ -7,6 +7,7 @@
 #include "ui_kit/components/page_state.h"
 
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace velmo::pages {
@@ -29,72 +30,66 @@ QWidget* centred(QWidget* content) {
 MyDevicesScreen::MyDevicesScreen(QWidget* parent, std::shared_ptr<MyDevicesBloc> bloc)
     : QWidget(parent), _bloc(bloc ? std::move(bloc) : MyDevicesBloc::create()) {
     setObjectName(u"myDevicesScreen"_s);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<MyDevicesScreen> self = this;
-    _subscription = _bloc->stream().listen([self](const MyDevicesState& state) {
-        if (self) {
-            self->render(state);
-        }
-    });
+    const auto tr = [](const char* key) { return core::AppLocalization::translate(key); };
+    const auto refresh = [this] { onRefresh(); };
+
+    auto* loader = new ui_kit::AppLoader(ui_kit::AppLoaderSize::big);
+    loader->setObjectName(u"myDevicesLoader"_s);
+
+    auto* error =
+        new ui_kit::PageState(theme::icons::computerError, tr("myDevices.errorPage.description"),
+                              tr("myDevices.errorPage.buttonTitle"), refresh);
+    error->setObjectName(u"errorPage"_s);
+
+    _list = new QScrollArea();
+    _list->setObjectName(u"devicesList"_s);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setWidgetResizable(true);
+    _list->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget();
+    body->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(32, 32, 32, 32);
+    _content = new MyDevicesContent({}, body);
+    column->addWidget(_content);
+    column->addStretch(1);
+    _list->setWidget(body);
+
+    auto* empty =
+        new ui_kit::PageState(theme::icons::computer, tr("myDevices.emptyPage.description"),
+                              tr("myDevices.emptyPage.buttonTitle"), refresh);
+    empty->setObjectName(u"emptyPage"_s);
+
+    // In the order of Shows.
+    _views = new QStackedLayout(this);
+    _views->setContentsMargins(0, 0, 0, 0);
+    _views->addWidget(centred(loader));
+    _views->addWidget(error);
+    _views->addWidget(_list);
+    _views->addWidget(empty);
+    _bloc.bind(this, &MyDevicesScreen::render);
 }
 
-MyDevicesScreen::~MyDevicesScreen() {
-    _subscription.cancel();
-    _bloc->close();
+QWidget* MyDevicesScreen::current() const {
+    return _views->currentWidget();
 }
 
 void MyDevicesScreen::render(const MyDevicesState& state) {
-    const auto tr = [](const char* key) { return core::AppLocalization::translate(key); };
     if (state.isLoading) {
-        if (_shows != Shows::loader || !_current) {
-            auto* loader = new ui_kit::AppLoader(ui_kit::AppLoaderSize::big);
-            loader->setObjectName(u"myDevicesLoader"_s);
-            showPage(Shows::loader, centred(loader));
-        }
-        return;
-    }
-    const auto refresh = [self = QPointer<MyDevicesScreen>(this)] {
-        if (self) {
-            self->onRefresh();
-        }
-    };
-    if (state.hasError) {
-        auto* page = new ui_kit::PageState(theme::icons::computerError,
-                                           tr("myDevices.errorPage.description"),
-                                           tr("myDevices.errorPage.buttonTitle"), refresh);
-        page->setObjectName(u"errorPage"_s);
-        showPage(Shows::error, page);
-    } else if (!state.devices.isEmpty()) {
-        auto* scroll = new QScrollArea();
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* body = new QWidget();
-        body->setAutoFillBackground(false);
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(32, 32, 32, 32);
-        column->addWidget(new MyDevicesContent(state.devices, body));
-        column->addStretch(1);
-        scroll->setWidget(body);
-        showPage(Shows::devices, scroll);
+        showView(Shows::loader);
+    } else if (state.hasError) {
+        showView(Shows::error);
+    } else if (state.devices.isEmpty()) {
+        showView(Shows::empty);
     } else {
-        auto* page =
-            new ui_kit::PageState(theme::icons::computer, tr("myDevices.emptyPage.description"),
-                                  tr("myDevices.emptyPage.buttonTitle"), refresh);
-        page->setObjectName(u"emptyPage"_s);
-        showPage(Shows::empty, page);
+        _content->setDevices(state.devices);
+        showView(Shows::devices);
     }
 }
 
-void MyDevicesScreen::showPage(Shows shows, QWidget* page) {
-    if (_current) {
-        _current->hide();
-        _current->deleteLater();
-    }
+void MyDevicesScreen::showView(Shows shows) {
     _shows = shows;
-    _current = page;
-    _layout->addWidget(page);
+    _views->setCurrentIndex(static_cast<int>(shows));
 }
 
 void MyDevicesScreen::onRefresh() {

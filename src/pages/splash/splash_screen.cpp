@@ -33,18 +33,12 @@ SplashScreen::SplashScreen(QWidget* parent, std::shared_ptr<SplashBloc> bloc)
     // sign-in, the chain of dependent services); the decision waits until they are ready.
     QCoro::connect(core::getIt().allReady(), this, [this] {
         try {
-            _bloc = SplashBloc::create();
+            _bloc.reset(SplashBloc::create());
         } catch (const core::LocatorError& error) {
             // A build without the sign-in services cannot decide; it stays here rather than crash.
             qCritical() << "Splash page cannot decide:" << error.what();
         }
     });
-}
-
-SplashScreen::~SplashScreen() {
-    if (_bloc) {
-        _bloc->close();
-    }
 }
 
 }  // namespace velmo::pages

@@ -1,6 +1,7 @@
 // The first page: the welcome text above a big loader while the program decides where to go.
 #pragma once
 
+#include "core_ui/bloc/screen_bloc.h"
 #include "pages/splash/bloc/splash_bloc.h"
 
 #include <QWidget>
@@ -22,12 +23,12 @@ class SplashScreen final : public QWidget {
 public:
     // Takes its bloc from the locator unless one is given (tests).
     explicit SplashScreen(QWidget* parent = nullptr, std::shared_ptr<SplashBloc> bloc = {});
-    ~SplashScreen() override;
 
-    [[nodiscard]] const std::shared_ptr<SplashBloc>& bloc() const { return _bloc; }
+    [[nodiscard]] const std::shared_ptr<SplashBloc>& bloc() const { return _bloc.get(); }
 
 private:
-    std::shared_ptr<SplashBloc> _bloc;
+    // The page never changes, so nothing listens to it.
+    core_ui::ScreenBloc<SplashBloc> _bloc;
 };
 
 }  // namespace velmo::pages

@@ -7,9 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSvgRenderer>
-
-#include <cmath>
 
 namespace velmo::ui_kit {
 
@@ -46,23 +43,9 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
     blockRow->setSpacing(0);
     auto* picture = new QLabel();
     // The logo asset is a wordmark: 24 high, as wide as its proportions ask.
-    const QSizeF viewBox =
-        QSvgRenderer(theme::images::corvaneLogo.resourcePath()).viewBoxF().size();
-    const QSize logo(
-        viewBox.height() > 0
-            ? static_cast<int>(std::lround(logoSize * viewBox.width() / viewBox.height()))
-            : logoSize,
-        logoSize);
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pixmap(logo * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        theme::images::corvaneLogo.paint(painter, QRectF(QPointF(0, 0), QSizeF(logo)));
-    }
-    picture->setPixmap(pixmap);
+    const QSize logo = theme::images::corvaneLogo.sizeAtHeight(logoSize);
+    picture->setPixmap(
+        theme::images::corvaneLogo.pixmap(QSizeF(logo), std::nullopt, devicePixelRatioF()));
     picture->setFixedSize(logo);
     // The logo looks like the other controls but does nothing.
     _logo =

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmo::ui_kit {
 
@@ -62,41 +63,54 @@ AppTable::AppTable(AppTableHeader header, QWidget* parent)
 }
 
 void AppTable::setRows(QList<std::shared_ptr<const AppTableRow>> rows) {
+    QList<std::shared_ptr<const AppTableRow>> shown;
+    QList<QList<AppTableCell*>> cells;
+    for (auto& row : rows) {
+        if (!row) {
+            continue;
+        }
+        const auto at = shown.size();
+        if (at < _shownRows.size() && _shownRows[at]->sameAs(*row)) {
+            cells.append(std::exchange(_rows[at], {}));
+        } else {
+            cells.append(buildCells(*row));
+        }
+        shown.append(std::move(row));
+    }
     for (const auto& row : std::as_const(_rows)) {
         for (auto* cell : row) {
             cell->hide();
             cell->deleteLater();
         }
     }
-    _rows.clear();
-    const auto columnCount = _header.columns.size();
-    for (const auto& row : rows) {
-        if (!row) {
-            continue;
-        }
-        QList<QWidget*> contents = row->build();
-        if (contents.size() != columnCount) {
-            // A row type that does not match its header: show what fits, never crash.
-            qWarning() << "A table row built" << contents.size() << "cells for" << columnCount
-                       << "columns";
-            while (contents.size() > columnCount) {
-                delete contents.takeLast();
-            }
-            while (contents.size() < columnCount) {
-                contents.append(new QWidget());
-            }
-        }
-        QList<AppTableCell*> cells;
-        for (QWidget* content : contents) {
-            auto* cell = new AppTableCell(content, this);
-            cell->show();
-            cells.append(cell);
-        }
-        _rows.append(cells);
-    }
+    _shownRows = std::move(shown);
+    _rows = std::move(cells);
     updateGeometry();
     relayout();
     update();
+}
+
+QList<AppTableCell*> AppTable::buildCells(const AppTableRow& row) {
+    const auto columnCount = _header.columns.size();
+    QList<QWidget*> contents = row.build();
+    if (contents.size() != columnCount) {
+        // A row type that does not match its header: show what fits, never crash.
+        qWarning() << "A table row built" << contents.size() << "cells for" << columnCount
+                   << "columns";
+        while (contents.size() > columnCount) {
+            delete contents.takeLast();
+        }
+        while (contents.size() < columnCount) {
+            contents.append(new QWidget());
+        }
+    }
+    QList<AppTableCell*> cells;
+    for (QWidget* content : contents) {
+        auto* cell = new AppTableCell(content, this);
+        cell->show();
+        cells.append(cell);
+    }
+    return cells;
 }
 
 AppTableCell* AppTable::cell(int row, int column) const {

@@ -9,8 +9,10 @@
 #include <QList>
 #include <QWidget>
 
+#include <concepts>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 namespace velmo::ui_kit {
 
@@ -30,13 +32,28 @@ class AppTableRow {
 public:
     virtual ~AppTableRow() = default;
     [[nodiscard]] virtual QList<QWidget*> build() const = 0;
+    // Whether `other` builds the same views, so that a table showing this row may keep them.
+    [[nodiscard]] virtual bool sameAs(const AppTableRow& other) const {
+        (void)other;
+        return false;
+    }
 };
 
+// A row drawn from one value; rows of one type build the same views from equal values.
 template <class T>
 class AppTableRowOf : public AppTableRow {
 public:
     explicit AppTableRowOf(T data) : _data(std::move(data)) {}
     [[nodiscard]] const T& data() const { return _data; }
+
+    [[nodiscard]] bool sameAs(const AppTableRow& other) const override {
+        if constexpr (std::equality_comparable<T>) {
+            return typeid(*this) == typeid(other) &&
+                   static_cast<const AppTableRowOf&>(other)._data == _data;
+        } else {
+            return false;
+        }
+    }
 
 private:
     T _data;
@@ -69,6 +86,8 @@ public:
 
     explicit AppTable(AppTableHeader header, QWidget* parent = nullptr);
 
+    // Shows these rows. A row the same as the one shown at its place keeps its views (and so
+    // its hover, focus and scroll state); the others are built anew.
     void setRows(QList<std::shared_ptr<const AppTableRow>> rows);
     [[nodiscard]] int rowCount() const { return static_cast<int>(_rows.size()); }
     // The cell at (row, column); row −1 is the header.
@@ -82,10 +101,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] QList<AppTableCell*> buildCells(const AppTableRow& row);
     void relayout();
 
     AppTableHeader _header;
     QList<AppTableCell*> _headerCells;
+    QList<std::shared_ptr<const AppTableRow>> _shownRows;
     QList<QList<AppTableCell*>> _rows;
 };
 

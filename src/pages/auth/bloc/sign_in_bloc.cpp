@@ -69,12 +69,8 @@ QCoro::Task<void> SignInBloc::onSignIn() {
         }
     } catch (const core::OperationCancelledException&) {
         // Called off, or the browser never answered: back to the first state, nothing to say.
-    } catch (const core::AppException& error) {
-        popup = std::make_shared<core_ui::ErrorPopupNotification>(
-            core_ui::ErrorPopupNotification::fromException(error));
     } catch (const std::exception& error) {
-        popup = std::make_shared<core_ui::ErrorPopupNotification>(
-            core_ui::ErrorPopupNotification::fromText(QString::fromUtf8(error.what())));
+        popup = core_ui::ErrorPopupNotification::forFailure(error);
     }
     if (attempt != _attempt) {
         co_return;  // a newer attempt, or "try again", owns the page now

@@ -4,10 +4,10 @@
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
 #include "ui_kit/components/app_loader.h"
+#include "ui_kit/painting/box_decoration.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
@@ -20,22 +20,11 @@ constexpr int shadowMargin = 24;
 constexpr int iconSize = 88;
 constexpr int iconToCaption = 14;
 
-// A blurred round shadow, built once by stacking fading rings.
-QPixmap roundShadow(int diameter, int blur, const QColor& color) {
-    const int side = diameter + 2 * blur;
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int step = blur; step > 0; --step) {
-        QColor layer = color;
-        layer.setAlphaF(color.alphaF() * (1.0 - static_cast<double>(step) / blur) * 0.35);
-        painter.setBrush(layer);
-        painter.drawEllipse(
-            QRectF(blur - step, blur - step, diameter + 2 * step, diameter + 2 * step));
-    }
-    return pixmap;
+// A deeper card shadow, set a little below the disc and fading out within its margin.
+ui_kit::BoxShadow discShadow(const theme::AppColorsTheme& colors) {
+    QColor color = colors.cardShadow();
+    color.setAlpha(87);
+    return {color, 12.0, 7.0, QPointF(0, 4)};
 }
 
 }  // namespace
@@ -100,11 +89,7 @@ void ConnectionIndicator::paintEvent(QPaintEvent*) {
     const QRectF disc = discRect();
     const auto& palette = theme::colors();
 
-    if (_shadowCache.isNull()) {
-        _shadowCache = roundShadow(diameter, shadowMargin, palette.cardShadow());
-    }
-    painter.drawPixmap(QPointF(disc.left() - shadowMargin, disc.top() - shadowMargin + 4),
-                       _shadowCache);
+    ui_kit::paintBoxShadow(painter, disc, 0.0, ui_kit::BoxShape::circle, discShadow(palette));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.primary());

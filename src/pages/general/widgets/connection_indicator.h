@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -38,7 +37,6 @@ private:
     QColor _ringColor;
     QLabel* _caption;
     ui_kit::AppLoader* _loader;
-    QPixmap _shadowCache;
 };
 
 }  // namespace velmo::pages

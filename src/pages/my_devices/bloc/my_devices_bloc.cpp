@@ -38,12 +38,8 @@ QCoro::Task<void> MyDevicesBloc::onLoadData() {
         auto devices = co_await std::move(fetch);
         emit(state().copyWith(false, std::move(devices), false));
         co_return;
-    } catch (const core::AppException& error) {
-        failure = std::make_shared<core_ui::ErrorPopupNotification>(
-            core_ui::ErrorPopupNotification::fromException(error));
     } catch (const std::exception& error) {
-        failure = std::make_shared<core_ui::ErrorPopupNotification>(
-            core_ui::ErrorPopupNotification::fromText(QString::fromUtf8(error.what())));
+        failure = core_ui::ErrorPopupNotification::forFailure(error);
     }
     emit(state().copyWith(false, QList<domain::Device>{}, true));
     // A page that has gone away shows no popup for its late failure.

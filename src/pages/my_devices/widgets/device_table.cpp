@@ -92,25 +92,34 @@ DeviceTable::DeviceTable(const QList<domain::Device>& devices, QWidget* parent) 
                                                      {tr("myDevices.addedDate"), std::nullopt},
                                                      {tr("myDevices.lastUpdated"), std::nullopt}}},
                              this);
-    QList<std::shared_ptr<const ui_kit::AppTableRow>> rows;
-    for (const auto& device : devices) {
-        rows.append(std::make_shared<DeviceTableRow>(device));
-    }
-    _table->setRows(std::move(rows));
+    setDevices(devices);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_table);
 }
 
+void DeviceTable::setDevices(const QList<domain::Device>& devices) {
+    QList<std::shared_ptr<const ui_kit::AppTableRow>> rows;
+    for (const auto& device : devices) {
+        rows.append(std::make_shared<DeviceTableRow>(device));
+    }
+    _table->setRows(std::move(rows));
+}
+
 MyDevicesContent::MyDevicesContent(const QList<domain::Device>& devices, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"myDevicesContent"_s);
-    setFixedHeight(frameHeight(devices.size()));
     _table = new DeviceTable(devices, this);
+    setFixedHeight(frameHeight(devices.size()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_table);
     _frame = new FrameOverlay(this);
+}
+
+void MyDevicesContent::setDevices(const QList<domain::Device>& devices) {
+    _table->setDevices(devices);
+    setFixedHeight(frameHeight(devices.size()));
 }
 
 void MyDevicesContent::resizeEvent(QResizeEvent*) {

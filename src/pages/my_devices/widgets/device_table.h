@@ -27,7 +27,9 @@ class DeviceTable final : public QWidget {
 public:
     static constexpr int systemIconColumnWidth = 54;
 
-    explicit DeviceTable(const QList<domain::Device>& devices, QWidget* parent = nullptr);
+    explicit DeviceTable(const QList<domain::Device>& devices = {}, QWidget* parent = nullptr);
+    // Rows of devices that did not change keep their views.
+    void setDevices(const QList<domain::Device>& devices);
     [[nodiscard]] ui_kit::AppTable* table() const { return _table; }
 
 private:
@@ -49,7 +51,8 @@ class MyDevicesContent final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MyDevicesContent(const QList<domain::Device>& devices, QWidget* parent = nullptr);
+    explicit MyDevicesContent(const QList<domain::Device>& devices = {}, QWidget* parent = nullptr);
+    void setDevices(const QList<domain::Device>& devices);
 
     [[nodiscard]] static int frameHeight(qsizetype deviceCount);
     [[nodiscard]] DeviceTable* deviceTable() const { return _table; }

@@ -1,4 +1,4 @@
-// The gallery's windows: the kit's components in their states, and the popup layer.
+// The gallery's windows: the UI kit's components in their states, and the popup layer.
 #pragma once
 
 #include <QWidget>
@@ -8,7 +8,7 @@ class MenuWrapper;
 class SideBarControllerWidget;
 }  // namespace velmo::ui_kit
 
-namespace velmo::ui_kit::gallery {
+namespace velmo::gallery {
 
 class GalleryWindow final : public QWidget {
     Q_OBJECT
@@ -18,14 +18,14 @@ public:
 
     // Puts the sample controls in their hovered and pressed looks.
     void showInteractionStates();
-    [[nodiscard]] MenuWrapper* menu() const { return _menu; }
-    [[nodiscard]] SideBarControllerWidget* sideBar() const { return _sideBar; }
+    [[nodiscard]] ui_kit::MenuWrapper* menu() const { return _menu; }
+    [[nodiscard]] ui_kit::SideBarControllerWidget* sideBar() const { return _sideBar; }
 
 private:
     QWidget* buildContent();
 
-    MenuWrapper* _menu = nullptr;
-    SideBarControllerWidget* _sideBar = nullptr;
+    ui_kit::MenuWrapper* _menu = nullptr;
+    ui_kit::SideBarControllerWidget* _sideBar = nullptr;
     QList<QWidget*> _hovered;
     QList<QWidget*> _pressed;
 };
@@ -33,4 +33,4 @@ private:
 // A page under the popup layer with three error popups.
 [[nodiscard]] QWidget* buildPopupWindow();
 
-}  // namespace velmo::ui_kit::gallery
+}  // namespace velmo::gallery

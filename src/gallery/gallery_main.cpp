@@ -1,8 +1,8 @@
 // velmo-ui-gallery: shows the UI kit. With "--shot DIR" it renders its screens offscreen into
 // PNG files there and exits.
 #include "core/localization/app_localization.h"
+#include "gallery/gallery_window.h"
 #include "theme/app_theme.h"
-#include "ui_kit/gallery/gallery_window.h"
 #include "ui_kit/menu/menu_wrapper.h"
 #include "ui_kit/side_bar/side_bar_controller.h"
 
@@ -41,7 +41,7 @@ int shoot(const QString& folder) {
     }
     bool ok = true;
     {
-        ui_kit::gallery::GalleryWindow gallery;
+        gallery::GalleryWindow gallery;
         gallery.resize(1280, 1560);
         gallery.show();
         settle(200);
@@ -58,7 +58,7 @@ int shoot(const QString& folder) {
         ok &= save(&gallery, dir, u"ui-kit-collapsed.png"_s);
     }
     {
-        std::unique_ptr<QWidget> popups(ui_kit::gallery::buildPopupWindow());
+        std::unique_ptr<QWidget> popups(gallery::buildPopupWindow());
         popups->resize(1150, 700);
         popups->show();
         settle(900);
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
     if (shot >= 0) {
         return shoot(arguments.value(shot + 1, u"docs"_s));
     }
-    ui_kit::gallery::GalleryWindow gallery;
+    gallery::GalleryWindow gallery;
     gallery.resize(1280, 900);
     gallery.show();
-    std::unique_ptr<QWidget> popups(ui_kit::gallery::buildPopupWindow());
+    std::unique_ptr<QWidget> popups(gallery::buildPopupWindow());
     popups->resize(1150, 700);
     popups->show();
     return QApplication::exec();

@@ -1,4 +1,4 @@
-#include "ui_kit/gallery/gallery_window.h"
+#include "gallery/gallery_window.h"
 
 #include "core_ui/popup/error_popup_notification.h"
 #include "core_ui/popup/popup_notifications_widget.h"
@@ -27,9 +27,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace velmo::ui_kit::gallery {
+namespace velmo::gallery {
 
 using namespace Qt::StringLiterals;
+// The gallery shows the kit: its names read as they do inside it.
+using namespace velmo::ui_kit;
 
 namespace {
 
@@ -287,4 +289,4 @@ QWidget* buildPopupWindow() {
     return host;
 }
 
-}  // namespace velmo::ui_kit::gallery
+}  // namespace velmo::gallery
