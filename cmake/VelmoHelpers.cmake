@@ -1,5 +1,26 @@
 # Shared settings for every target of the project.
 
+# Hardening for every build: stack protector, position-independent executables, full RELRO (the
+# relocation table read-only once loaded), and _FORTIFY_SOURCE where the optimiser can apply it.
+# On Windows: buffer security checks, Control Flow Guard, ASLR with high entropy, DEP and CET.
+# tools/check_hardening.py reads the results back from the binaries.
+function(velmo_harden target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /GS /guard:cf)
+        target_link_options(${target} PRIVATE /guard:cf /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT
+            /CETCOMPAT)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    # Fortified calls need the optimiser; a debug build would only get a warning.
+    target_compile_definitions(${target} PRIVATE
+        $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    if(NOT WIN32)
+        target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
+    endif()
+endfunction()
+
 function(velmo_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_compile_definitions(${target} PRIVATE
@@ -18,6 +39,7 @@ function(velmo_target_defaults target)
     if(VELMO_WERROR)
         target_compile_options(${target} PRIVATE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
     endif()
+    velmo_harden(${target})
     if(VELMO_SANITIZE)
         # Undefined behaviour ends the program instead of printing a report nobody reads.
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined

@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ranges>
 
 namespace velmo::core {
 
@@ -24,11 +23,13 @@ void ServiceLocator::add(std::shared_ptr<Entry> entry) {
 }
 
 std::shared_ptr<ServiceLocator::Entry> ServiceLocator::find(std::type_index type) const {
-    for (const auto& scope : std::ranges::reverse_view(_scopes)) {
-        for (const auto& entry : std::ranges::reverse_view(scope.entries)) {
-            if (entry->type == type) {
-                return entry;
-            }
+    // The newest registration wins: scopes and entries are searched from the back.
+    for (auto scope = _scopes.rbegin(); scope != _scopes.rend(); ++scope) {
+        const auto entry =
+            std::find_if(scope->entries.rbegin(), scope->entries.rend(),
+                         [&](const auto& candidate) { return candidate->type == type; });
+        if (entry != scope->entries.rend()) {
+            return *entry;
         }
     }
     return nullptr;
@@ -151,7 +152,8 @@ QCoro::Task<void> ServiceLocator::popScope() {
     }
     Scope scope = std::move(_scopes.back());
     _scopes.pop_back();
-    for (const auto& entry : std::ranges::reverse_view(scope.entries)) {
+    for (auto it = scope.entries.rbegin(); it != scope.entries.rend(); ++it) {
+        const auto& entry = *it;
         entry->removed = true;
         if (entry->dispose && entry->instance) {
             entry->dispose(entry->instance.get());

@@ -218,7 +218,7 @@ private Q_SLOTS:
             _signIn->cancel();
         }
         QVERIFY(!listens(_browser->pending.first().first));  // closed at once
-        QTRY_VERIFY(attempt->finished);  // without waiting for the browser
+        QTRY_VERIFY(attempt->finished);                      // without waiting for the browser
         QVERIFY(isCancellation(attempt->error));
     }
 
