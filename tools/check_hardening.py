@@ -76,7 +76,8 @@ def _has_cet(data, optional, magic):
 
 def main(argv):
     fortify = "--fortify" in argv
-    programs = [arg for arg in argv if arg != "--fortify"]
+    # An empty argument is the build's way of not asking for --fortify.
+    programs = [arg for arg in argv if arg not in ("--fortify", "")]
     if not programs:
         print(__doc__.strip())
         return 2
