@@ -251,4 +251,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(ComponentsTest)
-#include "components_test.moc"
+#include "test_components.moc"

@@ -258,4 +258,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(PopupNotificationStackTest)
-#include "popup_notification_stack_test.moc"
+#include "test_popup_notification_stack.moc"

@@ -120,4 +120,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(CurvesTest)
-#include "curves_test.moc"
+#include "test_curves.moc"

@@ -65,4 +65,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(ScreenBlocTest)
-#include "screen_bloc_test.moc"
+#include "test_screen_bloc.moc"

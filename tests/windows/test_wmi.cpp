@@ -143,5 +143,5 @@ int main() {
                 again.productUuid == hardware.productUuid);
     serialNumberFallsBackFromPlaceholders();
     answersDoNotDependOnTheThreadsApartment(hardware);
-    return velmo::windows_test::finish("wmi_test");
+    return velmo::windows_test::finish("test_wmi");
 }

@@ -65,4 +65,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(BoxDecorationTest)
-#include "box_decoration_test.moc"
+#include "test_box_decoration.moc"

@@ -137,5 +137,5 @@ int main() {
     onlyFullUsablePathsStartAtLogIn();
     valueIsWrittenReadRewrittenAndRemoved();
     aValueOfAnotherTypeIsReportedAndReplaced();
-    return velmo::windows_test::finish("run_key_test");
+    return velmo::windows_test::finish("test_run_key");
 }

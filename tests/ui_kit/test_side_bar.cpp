@@ -217,4 +217,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(SideBarTest)
-#include "side_bar_test.moc"
+#include "test_side_bar.moc"

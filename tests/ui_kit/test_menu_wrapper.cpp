@@ -107,4 +107,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(MenuWrapperTest)
-#include "menu_wrapper_test.moc"
+#include "test_menu_wrapper.moc"

@@ -127,4 +127,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(AppTableTest)
-#include "app_table_test.moc"
+#include "test_app_table.moc"

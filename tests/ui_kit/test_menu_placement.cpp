@@ -65,4 +65,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(MenuPlacementTest)
-#include "menu_placement_test.moc"
+#include "test_menu_placement.moc"

@@ -127,4 +127,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(PopupNotificationsWidgetTest)
-#include "popup_notifications_widget_test.moc"
+#include "test_popup_notifications_widget.moc"

@@ -217,4 +217,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(GestureAreaTest)
-#include "gesture_area_test.moc"
+#include "test_gesture_area.moc"

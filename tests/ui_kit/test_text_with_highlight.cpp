@@ -96,4 +96,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TextWithHighlightTest)
-#include "text_with_highlight_test.moc"
+#include "test_text_with_highlight.moc"
