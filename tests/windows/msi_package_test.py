@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 UPGRADE_CODE = "{E0D17740-B33F-4777-BDFB-1792BA67126A}"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -258,8 +259,16 @@ def check_installed(wine, staged, version):
     run_value = wine.run_value()
     check(run_value == ("REG_SZ", f'"{INSTALLED_EXE}"'),
           f"the Run value starts the installed velmo.exe, quoted (found {run_value})")
+    # Wine's installer service can finish writing the entry of installed programs a moment after
+    # msiexec returns, while an upgrade removes the older product: read it until it settles.
+    expected = [("Velmo", version, "Corvane")]
     products = wine.installed_products()
-    check(products == [("Velmo", version, "Corvane")],
+    for _ in range(20):
+        if products == expected:
+            break
+        time.sleep(0.5)
+        products = wine.installed_products()
+    check(products == expected,
           f"installed programs list Velmo {version} once (found {products})")
     started = wine.run(INSTALLED_EXE)
     check(started.returncode == 0,
