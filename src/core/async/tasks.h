@@ -5,7 +5,6 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 
 namespace velmo::core {
 
@@ -19,12 +18,5 @@ void runDetached(QCoro::Task<void> task, const char* what);
 // limit goes on by itself (its failure is logged with `what`).
 QCoro::Task<bool> finishesWithin(QCoro::Task<void> task, std::chrono::milliseconds limit,
                                  const char* what);
-
-// Runs `task` and hands its outcome to the callbacks unless `context` is gone by then, so a
-// widget never receives a late result.
-template <class T, class Context, class OnResult>
-void connectTask(QCoro::Task<T> task, Context* context, OnResult onResult) {
-    QCoro::connect(std::move(task), context, std::move(onResult));
-}
 
 }  // namespace velmo::core

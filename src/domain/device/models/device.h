@@ -4,7 +4,6 @@
 #include "core/platform/device_info/device_info.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -24,17 +23,8 @@ struct Device {
     bool isDefault = false;
 
     bool operator==(const Device&) const = default;
-
-    // Keys in field order; the system by its value name, the dates as ISO 8601 text.
-    [[nodiscard]] QJsonObject toJson() const;
-    // Throws std::invalid_argument when a required key is missing or has the wrong form.
-    [[nodiscard]] static Device fromJson(const QJsonObject& json);
 };
 
 [[nodiscard]] size_t qHash(const Device& device, size_t seed = 0) noexcept;
-
-// "macos", "windows", "linux", "ios", "android", "web", "unknown".
-[[nodiscard]] QString operatingSystemName(core::OperatingSystem system);
-[[nodiscard]] std::optional<core::OperatingSystem> operatingSystemFromName(const QString& name);
 
 }  // namespace velmo::domain
