@@ -1,5 +1,6 @@
 #include "app/di/init_di.h"
 
+#include "app/notifications/tray_desktop_notifications.h"
 #include "core/async/tasks.h"
 #include "core/di/core_di.h"
 #include "core/di/scope/app_scopes.h"
@@ -12,6 +13,8 @@ namespace velmo::app {
 void pushPreAuthScope() {
     core::CoreDI::setup();
     navigation::NavigationDI::setup();
+    core::getIt().registerFactory<data::DesktopNotifications>(
+        [] { return std::make_shared<TrayDesktopNotifications>(); });
     data::DataDI::setupPreAuth();
 }
 

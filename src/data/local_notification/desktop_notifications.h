@@ -1,11 +1,10 @@
 // The operating system's desktop notifications, as far as the program uses them: set-up under
-// the program's name.
+// the program's name. The application registers the platform's implementation before sign-in
+// (a factory), so this layer needs no widgets.
 #pragma once
 
 #include <QCoroTask>
 #include <QString>
-
-#include <memory>
 
 namespace velmo::data {
 
@@ -15,9 +14,5 @@ public:
     // Throws std::runtime_error when the facility refuses.
     virtual QCoro::Task<void> setUp(const QString& appName) = 0;
 };
-
-// The notification-area (tray) facility of the platform: Windows toasts, freedesktop
-// notifications on Linux.
-[[nodiscard]] std::shared_ptr<DesktopNotifications> createPlatformDesktopNotifications();
 
 }  // namespace velmo::data

@@ -8,7 +8,8 @@ namespace velmo::data {
 void LocalNotificationDI::setup() {
     core::getIt().registerSingletonAsync<LocalNotificationService>(
         []() -> QCoro::Task<std::shared_ptr<LocalNotificationService>> {
-            auto service = std::make_shared<LocalNotificationService>();
+            auto service = std::make_shared<LocalNotificationService>(
+                core::getIt().get<DesktopNotifications>());
             co_await service->init();
             co_return service;
         });

@@ -1,4 +1,5 @@
-// Registers the desktop notifications service in the authorised scope.
+// Registers the desktop notifications service in the authorised scope, over the
+// DesktopNotifications that the application registered before sign-in.
 #pragma once
 
 namespace velmo::data {

@@ -11,8 +11,7 @@ namespace velmo::data {
 
 class LocalNotificationService final {
 public:
-    explicit LocalNotificationService(
-        std::shared_ptr<DesktopNotifications> notifications = createPlatformDesktopNotifications());
+    explicit LocalNotificationService(std::shared_ptr<DesktopNotifications> notifications);
 
     // Never fails: the home page waits for it, so a failed set-up is logged and the program goes
     // on without desktop notifications.

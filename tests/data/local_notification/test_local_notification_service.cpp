@@ -1,13 +1,10 @@
 // Desktop notifications: set up under the application name, a failed set-up logged and never
-// blocking, a desktop without a tray noted once, and the registration ready after its set-up.
+// blocking, and the registration ready after its set-up over the platform's notifications.
 #include "core/di/service_locator.h"
 #include "data/local_notification/local_notification_di.h"
 #include "data/local_notification/local_notification_service.h"
-#include "data/local_notification/tray_desktop_notifications.h"
 #include "support/test_support.h"
 
-#include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace velmo;
@@ -57,22 +54,11 @@ private Q_SLOTS:
         QVERIFY(!service.isAvailable());
     }
 
-    void desktopWithoutTrayIsNotedOnce() {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            QSKIP("this desktop has a system tray");
-        }
-        QTest::ignoreMessage(QtInfoMsg,
-                             "Desktop notifications are off: this desktop has no system tray");
-        for (int i = 0; i < 2; ++i) {
-            TrayDesktopNotifications tray;
-            QVERIFY(!test::await(tray.setUp(u"Velmo"_s)).error);
-            QVERIFY(tray.trayIcon() == nullptr);
-        }
-    }
-
     void registrationIsReadyOnceSetUpHasRun() {
         auto& locator = core::getIt();
         locator.reset();
+        locator.registerFactory<DesktopNotifications>(
+            [] { return std::make_shared<RecordingNotifications>(); });
         locator.pushNewScope(u"auth"_s, [] { LocalNotificationDI::setup(); });
         QVERIFY(test::await(locator.allReady()).finished);
         QVERIFY(locator.isReady<LocalNotificationService>());

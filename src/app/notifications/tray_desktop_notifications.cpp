@@ -1,4 +1,4 @@
-#include "data/local_notification/tray_desktop_notifications.h"
+#include "app/notifications/tray_desktop_notifications.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -6,11 +6,7 @@
 
 #include <stdexcept>
 
-namespace velmo::data {
-
-std::shared_ptr<DesktopNotifications> createPlatformDesktopNotifications() {
-    return std::make_shared<TrayDesktopNotifications>();
-}
+namespace velmo::app {
 
 TrayDesktopNotifications::TrayDesktopNotifications() = default;
 TrayDesktopNotifications::~TrayDesktopNotifications() = default;
@@ -32,4 +28,4 @@ QCoro::Task<void> TrayDesktopNotifications::setUp(const QString& appName) {
     _trayIcon->setToolTip(appName);
 }
 
-}  // namespace velmo::data
+}  // namespace velmo::app

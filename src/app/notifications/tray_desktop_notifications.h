@@ -8,9 +8,9 @@
 
 class QSystemTrayIcon;
 
-namespace velmo::data {
+namespace velmo::app {
 
-class TrayDesktopNotifications final : public DesktopNotifications {
+class TrayDesktopNotifications final : public data::DesktopNotifications {
 public:
     TrayDesktopNotifications();
     ~TrayDesktopNotifications() override;
@@ -24,4 +24,4 @@ private:
     std::unique_ptr<QSystemTrayIcon> _trayIcon;
 };
 
-}  // namespace velmo::data
+}  // namespace velmo::app
