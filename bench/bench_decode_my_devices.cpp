@@ -54,8 +54,8 @@ int main() {
         best(rounds, [&] { sink += QJsonDocument::fromJson(bytes).array().size(); });
     const double parsing = best(rounds, [&] { sink += rpc::parseJson(bytes).toArray().size(); });
     const double decoding = best(rounds, [&] {
-        const auto devices = std::any_cast<QList<protocol::devices::UserDevice>>(
-            protocol::Protocol::instance().deserialize(rpc::parseJson(bytes), u"List<UserDevice>"));
+        const auto devices =
+            protocol::devices::EndpointMyDevices::readResult(rpc::parseJson(bytes));
         sink += devices.size();
     });
     std::printf("answer: %lld bytes, 10000 devices (checksum %lld)\n",

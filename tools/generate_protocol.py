@@ -2,8 +2,9 @@
 """Generates the C++ of the backend contracts from the schema files in src/protocol/schema.
 
 One schema per package: its classes (fields as [JSON key, type], a trailing "?" marks an optional
-field), enumerations (values in index order), list types, endpoints and the packages its registry
-hands on to. Writes <package>.h and <package>.cpp for each schema into the output folder.
+field), enumerations (values in index order), endpoints and the packages its registry hands on to.
+Each endpoint reads its result with a decoder of the result's static type; only class-tagged
+objects (failure bodies, streamed messages) go through the registry by name. Writes <package>.h and <package>.cpp for each schema into the output folder.
 
 Usage: generate_protocol.py <output dir> <schema.json>...
 """
@@ -90,6 +91,15 @@ class Model:
                     inner + "\")); })"), False
         return (self.qualified(base) + "::fromJson(::velmo::rpc::codec::asObject(" + value +
                 ", u\"" + base + "\"))"), False
+
+    def read_optional(self, base, value, target):
+        """Declares `target` as optional<T>: nothing for an absent value, else the value read."""
+        expr, nullable = self.read_expr(base, value)
+        inner = self.cpp_type(base)
+        if not nullable:
+            expr = "std::optional<" + inner + ">(" + expr + ")"
+        return ("const std::optional<" + inner + "> " + target + " = ::velmo::rpc::codec::isAbsent(" +
+                value + ") ? std::nullopt : " + expr + ";\n")
 
     def write_expr(self, base, value):
         if base in ("String", "int", "double", "bool"):
@@ -178,7 +188,6 @@ def gen_header(model, s):
     out.append("// The registry of this package.\n")
     out.append("class Protocol final : public ::velmo::rpc::SerializationManager {\npublic:\n"
                "    [[nodiscard]] static const Protocol& instance();\n"
-               "    [[nodiscard]] std::any deserialize(const ::velmo::rpc::JsonValue& data, QStringView type) const override;\n"
                "    [[nodiscard]] std::any deserializeByClassName(const ::velmo::rpc::JsonValue& object) const override;\n"
                "    [[nodiscard]] std::exception_ptr asBackendException(const std::any& value) const override;\n"
                "};\n\n")
@@ -191,6 +200,10 @@ def gen_header(model, s):
                 params = ", ".join(model.cpp_type(t) + " " + ident(a) for a, t in ep["arguments"])
                 ret = model.cpp_type(ep["returns"]) if ep["returns"] else "void"
                 out.append("    QCoro::Task<" + ret + "> call(" + params + ");\n")
+                if ep["returns"]:
+                    out.append("    // The call's result; throws FormatException when it has the wrong form.\n")
+                    out.append("    [[nodiscard]] static " + ret +
+                               " readResult(const ::velmo::rpc::JsonValue& data);\n")
             out.append("};\n\n")
         out.append("// The endpoint references of the \"" + s["module"] + "\" module.\n")
         out.append("class Caller final : public ::velmo::rpc::RpcModuleCaller {\npublic:\n"
@@ -252,14 +265,7 @@ def gen_source(model, s):
             value = "json.value(\"" + k + "\"_L1)"
             var = "v_" + k
             out.append("    const ::velmo::rpc::JsonValue " + var + " = " + value + ";\n")
-            expr, nullable = model.read_expr(base, var)
-            inner = model.cpp_type(base)
-            if nullable:
-                out.append("    const std::optional<" + inner + "> f_" + k + " = ::velmo::rpc::codec::isAbsent(" +
-                           var + ") ? std::nullopt : " + expr + ";\n")
-            else:
-                out.append("    const std::optional<" + inner + "> f_" + k + " = ::velmo::rpc::codec::isAbsent(" +
-                           var + ") ? std::nullopt : std::optional<" + inner + ">(" + expr + ");\n")
+            out.append("    " + model.read_optional(base, var, "f_" + k))
             if not optional:
                 out.append("    if (!f_" + k + ") {\n        ::velmo::rpc::codec::throwMissing(\"" + k +
                            "\"_L1);\n    }\n")
@@ -292,17 +298,22 @@ def gen_source(model, s):
                 continue
             params = ", ".join(model.cpp_type(t) + " " + ident(a) for a, t in ep["arguments"])
             ret = model.cpp_type(ep["returns"]) if ep["returns"] else "void"
+            if ep["returns"]:
+                out.append(ret + " " + cls + "::readResult(const ::velmo::rpc::JsonValue& data) {\n")
+                out.append(gen_required_read(model, ep["returns"], "data", lambda v: v))
+                out.append("}\n\n")
             out.append("QCoro::Task<" + ret + "> " + cls + "::call(" + params + ") {\n")
             out.append("    ::velmo::rpc::RpcArguments arguments;\n")
             for a, t in ep["arguments"]:
                 out.append("    arguments.append({u\"" + a + "\"_s, " + model.write_expr(t, ident(a)) + "});\n")
-            result_type = ep["returns"] or ""
-            call = ("client().callEndpoint(name(), u\"call\"_s, std::move(arguments), u\"" + result_type + "\"_s)")
+            call = "client().callEndpoint(name(), u\"call\"_s, std::move(arguments), "
             if ep["returns"]:
-                out.append("    const std::any result = co_await " + call + ";\n")
-                out.append("    co_return std::any_cast<" + ret + ">(result);\n}\n\n")
+                out.append("    std::optional<" + ret + "> result;\n")
+                out.append("    co_await " + call + "[&result](const ::velmo::rpc::JsonValue& data) {\n"
+                           "        result.emplace(readResult(data));\n    });\n")
+                out.append("    co_return std::move(*result);\n}\n\n")
             else:
-                out.append("    co_await " + call + ";\n}\n\n")
+                out.append("    co_await " + call + "{});\n}\n\n")
         out.append("Caller::Caller(::velmo::rpc::RpcClient& client)\n    : RpcModuleCaller(client)")
         for ep in s.get("endpoints", []):
             out.append(",\n      " + ep["name"] + "(*this)")
@@ -326,37 +337,21 @@ def gen_source(model, s):
     return "".join(out)
 
 
+def gen_required_read(model, type_name, value, wrap, indent=""):
+    """Statements that return `value` read as `type_name` (through `wrap`), failing when a
+    required value is absent or unreadable."""
+    optional = type_name.endswith("?")
+    base = type_name[:-1] if optional else type_name
+    out = indent + "    " + model.read_optional(base, value, "value")
+    if optional:
+        return out + indent + "    return " + wrap("value") + ";\n"
+    return (out + indent + "    if (!value) {\n" + indent +
+            "        throw ::velmo::rpc::FormatException(u\"No " + base + " in this value\"_s);\n" +
+            indent + "    }\n" + indent + "    return " + wrap("*value") + ";\n")
+
+
 def gen_protocol_source(model, s, out):
     out.append("const Protocol& Protocol::instance() {\n    static const Protocol protocol;\n    return protocol;\n}\n\n")
-    out.append("std::any Protocol::deserialize(const ::velmo::rpc::JsonValue& data, QStringView type) const {\n"
-               "    const bool optional = type.endsWith(u'?');\n"
-               "    const QStringView base = optional ? type.chopped(1) : type;\n")
-    for c in s.get("classes", []):
-        q = model.qualified(c["name"])
-        out.append("    if (base == u\"" + c["name"] + "\") {\n"
-                   "        if (optional && ::velmo::rpc::codec::isAbsent(data)) {\n"
-                   "            return std::optional<" + q + ">();\n        }\n"
-                   "        " + q + " value = " + q + "::fromJson(::velmo::rpc::codec::asObject(data, u\"" +
-                   c["name"] + "\"));\n"
-                   "        return optional ? std::any(std::optional<" + q + ">(std::move(value))) : std::any(std::move(value));\n"
-                   "    }\n")
-    for e in s.get("enums", []):
-        q = model.qualified(e["name"])
-        out.append("    if (base == u\"" + e["name"] + "\") {\n"
-                   "        const std::optional<" + q + "> value = ::velmo::rpc::codec::isAbsent(data)\n"
-                   "            ? std::nullopt : " + lower_first(e["name"]) + "FromIndex(::velmo::rpc::codec::toIndex(data));\n"
-                   "        if (optional) {\n            return value;\n        }\n"
-                   "        if (!value) {\n            throw ::velmo::rpc::FormatException(u\"No " + e["name"] +
-                   " at this index\"_s);\n        }\n        return *value;\n    }\n")
-    for inner in s.get("lists", []):
-        q = model.qualified(inner)
-        expr, _ = model.read_expr("List<" + inner + ">", "data")
-        out.append("    if (type == u\"List<" + inner + ">\") {\n        return " + expr + ";\n    }\n")
-    for dep in s.get("handsOn", []):
-        out.append("    try {\n        return " + model.ns(dep) + "::Protocol::instance().deserialize(data, type);\n"
-                   "    } catch (const ::velmo::rpc::TypeNotFoundException&) {\n    }\n")
-    out.append("    return deserializeBaseType(data, type);\n}\n\n")
-
     out.append("std::any Protocol::deserializeByClassName(const ::velmo::rpc::JsonValue& object) const {\n"
                "    const ClassTagged tagged = splitClassTagged(object);\n")
     for dep in s.get("handsOn", []):
@@ -365,9 +360,10 @@ def gen_protocol_source(model, s, out):
                    "        return " + model.ns(dep) + "::Protocol::instance().deserializeByClassName(\n"
                    "            withClassName(object, tagged.className.mid(" + str(len(prefix)) + ")));\n    }\n")
     names = [c["name"] for c in s.get("classes", [])] + [e["name"] for e in s.get("enums", [])]
-    if names:
-        cond = " || ".join("tagged.className == u\"" + n + "\"" for n in names)
-        out.append("    if (" + cond + ") {\n        return deserialize(tagged.data, tagged.className);\n    }\n")
+    for n in names:
+        out.append("    if (tagged.className == u\"" + n + "\") {\n")
+        out.append(gen_required_read(model, n, "tagged.data", lambda v: "std::any(" + v + ")", "    "))
+        out.append("    }\n")
     out.append("    if (isBaseClassName(tagged.className)) {\n        return deserializeBaseType(tagged.data, tagged.className);\n    }\n"
                "    throwUnknownClassName(tagged.className);\n}\n\n")
 

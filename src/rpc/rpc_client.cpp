@@ -100,8 +100,8 @@ RpcClient::~RpcClient() {
     }
 }
 
-QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
-                                              RpcArguments arguments, QString resultType) {
+QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcArguments arguments,
+                                          RpcResultReader readResult) {
     try {
         std::optional<QString> key;
         if (_keyProvider) {
@@ -143,7 +143,7 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
         }
         const QByteArray bytes = guard.takeBody();
         // A result is checked for UTF-8 by the JSON reader; the other bodies are checked here.
-        if (status.toInt() != 200 || resultType.isEmpty()) {
+        if (status.toInt() != 200 || !readResult) {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             [[maybe_unused]] const QString text = utf8(bytes);
             if (utf8.hasError()) {
@@ -153,10 +153,9 @@ QCoro::Task<std::any> RpcClient::callEndpoint(QString endpoint, QString method,
         if (status.toInt() != 200) {
             throwFailureBody(bytes, status.toInt());
         }
-        if (resultType.isEmpty()) {
-            co_return std::any{};
+        if (readResult) {
+            readResult(parseJson(bytes));
         }
-        co_return _registry.deserialize(parseJson(bytes), resultType);
     } catch (const std::exception& error) {
         // The failure's type and status only: its text form may hold a whole response body.
         qInfo().noquote() << u"Failed call: "_s + endpoint + u"."_s + method;

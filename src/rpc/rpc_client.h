@@ -40,6 +40,8 @@ public:
 
 // Named arguments of a call, already encoded, in declaration order.
 using RpcArguments = QList<std::pair<QString, JsonValue>>;
+// Takes a call's decoded result, reading it as the endpoint's static type.
+using RpcResultReader = std::function<void(const JsonValue&)>;
 
 class RpcClient;
 class RpcModuleCaller;
@@ -108,10 +110,10 @@ public:
     void setTimeouts(Timeouts timeouts) { _timeouts = timeouts; }
     [[nodiscard]] QNetworkAccessManager& networkAccessManager() const { return *_network; }
 
-    // POSTs the call; completes with the value read as `resultType` through the registry, or with
-    // an empty value when `resultType` is empty (a call without result).
-    QCoro::Task<std::any> callEndpoint(QString endpoint, QString method, RpcArguments arguments,
-                                       QString resultType);
+    // POSTs the call and hands its result to `readResult`; an empty reader means a call without
+    // result. A failure of the reader counts as a failure of the call.
+    QCoro::Task<void> callEndpoint(QString endpoint, QString method, RpcArguments arguments,
+                                   RpcResultReader readResult);
 
     QCoro::Task<void> openStream();
     QCoro::Task<void> closeStream();

@@ -22,10 +22,6 @@ QString FormatException::toString() const {
     return u"FormatException: "_s + _message;
 }
 
-QString TypeNotFoundException::toString() const {
-    return u"FormatException: "_s + _message;
-}
-
 QString SocketException::toString() const {
     return u"SocketException: "_s + _message;
 }

@@ -51,17 +51,6 @@ private:
     QString _message;
 };
 
-// A type with no reader in a registry; registries hand on to the next one on this failure only.
-class TypeNotFoundException final : public RpcFailure {
-public:
-    explicit TypeNotFoundException(QString message) : _message(std::move(message)) {}
-    [[nodiscard]] const QString& message() const { return _message; }
-    [[nodiscard]] QString toString() const override;
-
-private:
-    QString _message;
-};
-
 // Transport failure below HTTP: refused, not resolved, reset, not connected within the time-out.
 class SocketException final : public RpcFailure {
 public:

@@ -13,10 +13,7 @@ namespace velmo::rpc {
 namespace {
 
 template <class T, class Read>
-std::any readBase(const JsonValue& data, bool optional, Read read) {
-    if (optional) {
-        return codec::isAbsent(data) ? std::optional<T>() : std::optional<T>(read(data));
-    }
+T readRequired(const JsonValue& data, Read read) {
     if (codec::isAbsent(data)) {
         throw FormatException(u"Required value is null"_s);
     }
@@ -24,12 +21,8 @@ std::any readBase(const JsonValue& data, bool optional, Read read) {
 }
 
 template <class T>
-std::any readNullable(const JsonValue& data, bool optional,
-                      std::optional<T> (*read)(const JsonValue&)) {
+T readRequiredNullable(const JsonValue& data, std::optional<T> (*read)(const JsonValue&)) {
     const std::optional<T> value = codec::isAbsent(data) ? std::nullopt : read(data);
-    if (optional) {
-        return value;
-    }
     if (!value) {
         throw FormatException(u"Required value is absent"_s);
     }
@@ -44,34 +37,31 @@ QString shortened(const QString& text) {
 }  // namespace
 
 std::any SerializationManager::deserializeBaseType(const JsonValue& data, QStringView type) {
-    const bool optional = type.endsWith(u'?');
-    const QStringView base = optional ? type.chopped(1) : type;
-    if (base == u"String") {
-        return readBase<QString>(data, optional, codec::toText);
+    if (type == u"String") {
+        return readRequired<QString>(data, codec::toText);
     }
-    if (base == u"int") {
-        return readBase<qint64>(data, optional, codec::toInt);
+    if (type == u"int") {
+        return readRequired<qint64>(data, codec::toInt);
     }
-    if (base == u"double") {
-        return readBase<double>(data, optional, codec::toReal);
+    if (type == u"double") {
+        return readRequired<double>(data, codec::toReal);
     }
-    if (base == u"bool") {
-        return readBase<bool>(data, optional, codec::toBool);
+    if (type == u"bool") {
+        return readRequired<bool>(data, codec::toBool);
     }
-    if (base == u"Duration") {
-        return readBase<std::chrono::milliseconds>(data, optional, codec::toDuration);
+    if (type == u"Duration") {
+        return readRequired<std::chrono::milliseconds>(data, codec::toDuration);
     }
-    if (base == u"UuidValue") {
-        return readBase<QUuid>(data, optional, codec::toUuid);
+    if (type == u"UuidValue") {
+        return readRequired<QUuid>(data, codec::toUuid);
     }
-    if (base == u"DateTime") {
-        return readNullable<DateTime>(data, optional, codec::toDateTime);
+    if (type == u"DateTime") {
+        return readRequiredNullable<DateTime>(data, codec::toDateTime);
     }
-    if (base == u"ByteData") {
-        return readNullable<QByteArray>(data, optional, codec::toBytes);
+    if (type == u"ByteData") {
+        return readRequiredNullable<QByteArray>(data, codec::toBytes);
     }
-    throw TypeNotFoundException(u"No deserialization found for type "_s +
-                                shortened(type.toString()));
+    throwUnknownClassName(type.toString());
 }
 
 bool SerializationManager::isBaseClassName(QStringView name) {

@@ -33,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)registry.asBackendException(object);
     });
     // A call's result of each shape the client reads.
-    for (const auto* type : {u"List<UserDevice>", u"User", u"AuthSession"}) {
-        expectValueOrFailure(
-            [&] { (void)registry.deserialize(rpc::parseJson(bytes), QStringView(type)); });
-    }
+    expectValueOrFailure(
+        [&] { (void)protocol::devices::EndpointMyDevices::readResult(rpc::parseJson(bytes)); });
+    expectValueOrFailure(
+        [&] { (void)protocol::employee::EndpointMe::readResult(rpc::parseJson(bytes)); });
+    expectValueOrFailure(
+        [&] { (void)protocol::authorization::EndpointLogin::readResult(rpc::parseJson(bytes)); });
     // A streamed frame.
     expectValueOrFailure([&] { (void)rpc::decodeStreamFrame(bytes, registry); });
     // Whatever parses must write back to text that parses to the same value.

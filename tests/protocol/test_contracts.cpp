@@ -1,6 +1,8 @@
 // The backend contracts against JSON written by hand from the wire contract: every class read and
-// written, required and optional fields, enumeration indices, and the registries' class names.
+// written, required and optional fields, the endpoints' typed result decoders, enumeration
+// indices, and the registries' class names.
 #include "protocol/velmo_be_client.h"
+#include "rpc/codec.h"
 #include "rpc/json.h"
 
 #include <QTest>
@@ -24,7 +26,6 @@ private Q_SLOTS:
     void classNamesResolveWithTheirPrefixes_data();
     void classNamesResolveWithTheirPrefixes();
     void backendExceptionsAreRecognised();
-    void unknownTypeNamesFail();
     void baseTypes();
     void uuids_data();
     void uuids();
@@ -45,6 +46,26 @@ rpc::JsonValue json(const char* text) {
 
 std::any byClassName(const char* text) {
     return Protocol::instance().deserializeByClassName(json(text));
+}
+
+// Reads `data` as the client reads each shape: a call's result through its endpoint's decoder,
+// any other class through its own reader.
+void readAs(const QString& type, const rpc::JsonValue& data) {
+    if (type == u"List<UserDevice>") {
+        (void)devices::EndpointMyDevices::readResult(data);
+    } else if (type == u"AuthSession") {
+        (void)authorization::EndpointLogin::readResult(data);
+    } else if (type == u"User") {
+        (void)employee::EndpointMe::readResult(data);
+    } else if (type == u"ServerException") {
+        (void)ServerException::fromJson(rpc::codec::asObject(data, type));
+    } else if (type == u"City") {
+        (void)location::City::fromJson(rpc::codec::asObject(data, type));
+    } else if (type == u"Country") {
+        (void)location::Country::fromJson(rpc::codec::asObject(data, type));
+    } else {
+        qFatal("no reader for %s in this test", qPrintable(type));
+    }
 }
 
 QString failureOf(const std::function<void()>& action) {
@@ -75,8 +96,8 @@ const char* const fullUser = R"({"id": 12, "hrmId": 3400, "email": "anna@corvane
 }  // namespace
 
 void TestContracts::readsAuthorizationClasses() {
-    const auto session = std::any_cast<authorization::AuthSession>(Protocol::instance().deserialize(
-        json(R"({"access": "a.b.c", "refresh": "r.s.t"})"), u"AuthSession"));
+    const auto session = authorization::EndpointLogin::readResult(
+        json(R"({"access": "a.b.c", "refresh": "r.s.t"})"));
     QCOMPARE(session.access(), u"a.b.c"_s);
     QCOMPARE(session.refresh(), u"r.s.t"_s);
 
@@ -116,8 +137,7 @@ void TestContracts::readsAndWritesUserDevice() {
 }
 
 void TestContracts::readsUserWithEveryCompanyClass() {
-    const auto user =
-        std::any_cast<employee::User>(Protocol::instance().deserialize(json(fullUser), u"User"));
+    const auto user = employee::EndpointMe::readResult(json(fullUser));
     QCOMPARE(user.firstNameRu(), u"Анна"_s);
     QCOMPARE(user.professionalLevel()->value(), u"senior"_s);
     QCOMPARE(user.jobPosition()->translation(), u"Engineer"_s);
@@ -172,12 +192,9 @@ void TestContracts::readsRemainingClasses() {
     QCOMPARE(testing.officeId(), std::optional<qint64>(3));
     QVERIFY(!testing.unitId());
 
-    const auto cities = std::any_cast<QList<location::City>>(Protocol::instance().deserialize(
-        json(R"([{"id": 1, "name": "Kraków", "countryId": 48}, {"id": 2, "name": "Gdańsk",
-            "countryId": 48}])"),
-        u"List<City>"));
-    QCOMPARE(cities.size(), 2);
-    QCOMPARE(cities.at(1).name(), u"Gdańsk"_s);
+    const auto city =
+        location::City::fromJson(json(R"({"id": 2, "name": "Gdańsk", "countryId": 48})").toMap());
+    QCOMPARE(city.name(), u"Gdańsk"_s);
 }
 
 void TestContracts::enumerationsByIndex_data() {
@@ -226,6 +243,7 @@ void TestContracts::requiredValuesMustBePresent_data() {
             "isDefault": false, "addedAt": "2024-01-01T00:00:00Z",
             "lastUpdated": "2024-01-01T00:00:00Z"}])")
         << u"List<UserDevice>"_s;
+    QTest::newRow("no device list") << QByteArray("null") << u"List<UserDevice>"_s;
     QTest::newRow("required field null")
         << QByteArray(R"({"access": null, "refresh": "r"})") << u"AuthSession"_s;
     QTest::newRow("createdAt not a date-time")
@@ -247,9 +265,7 @@ void TestContracts::requiredValuesMustBePresent_data() {
 void TestContracts::requiredValuesMustBePresent() {
     QFETCH(QByteArray, data);
     QFETCH(QString, type);
-    QVERIFY(!failureOf([&] {
-                 (void)Protocol::instance().deserialize(rpc::parseJson(data), type);
-             }).isEmpty());
+    QVERIFY(!failureOf([&] { readAs(type, rpc::parseJson(data)); }).isEmpty());
 }
 
 void TestContracts::optionalValuesReadAsAbsent() {
@@ -258,12 +274,7 @@ void TestContracts::optionalValuesReadAsAbsent() {
         "addedAt": "2024-01-01T00:00:00Z", "lastUpdated": "2024-01-01T00:00:00Z"})")
                                                                .toMap());
     QVERIFY(!withoutUdid.udid());
-    const auto absent = std::any_cast<std::optional<devices::UserDevice>>(
-        Protocol::instance().deserialize(json("null"), u"UserDevice?"));
-    QVERIFY(!absent);
-    const auto empty = std::any_cast<QList<devices::UserDevice>>(
-        Protocol::instance().deserialize(json("[]"), u"List<UserDevice>"));
-    QVERIFY(empty.isEmpty());
+    QVERIFY(devices::EndpointMyDevices::readResult(json("[]")).isEmpty());
 }
 
 void TestContracts::classNamesResolveWithTheirPrefixes_data() {
@@ -318,33 +329,27 @@ void TestContracts::backendExceptionsAreRecognised() {
         byClassName(R"({"className": "int", "data": 1})")));
 }
 
-void TestContracts::unknownTypeNamesFail() {
-    QCOMPARE(failureOf([] { (void)Protocol::instance().deserialize(json("{}"), u"Salary"); }),
-             u"FormatException: No deserialization found for type Salary"_s);
-}
-
 void TestContracts::baseTypes() {
-    const auto& registry = Protocol::instance();
-    QCOMPARE(std::any_cast<qint64>(registry.deserialize(json("9007199254740993"), u"int")),
-             Q_INT64_C(9007199254740993));
-    QCOMPARE(std::any_cast<double>(registry.deserialize(json("3"), u"double")), 3.0);
+    // Class-tagged, as a streamed message or a failure body may carry them.
     QCOMPARE(
-        std::any_cast<std::chrono::milliseconds>(registry.deserialize(json("1500"), u"Duration")),
-        std::chrono::milliseconds(1500));
-    QCOMPARE(std::any_cast<QByteArray>(
-                 registry.deserialize(json("\"decode('AAEC/w==', 'base64')\""), u"ByteData")),
+        std::any_cast<qint64>(byClassName(R"({"className": "int", "data": 9007199254740993})")),
+        Q_INT64_C(9007199254740993));
+    QCOMPARE(std::any_cast<double>(byClassName(R"({"className": "double", "data": 3})")), 3.0);
+    QCOMPARE(std::any_cast<std::chrono::milliseconds>(
+                 byClassName(R"({"className": "Duration", "data": 1500})")),
+             std::chrono::milliseconds(1500));
+    QCOMPARE(std::any_cast<QByteArray>(byClassName(
+                 R"x({"className": "ByteData", "data": "decode('AAEC/w==', 'base64')"})x")),
              QByteArray("\x00\x01\x02\xff", 4));
-    QVERIFY(!std::any_cast<std::optional<QByteArray>>(
-        registry.deserialize(json(R"("null")"), u"ByteData?")));
-    QVERIFY(!std::any_cast<std::optional<QByteArray>>(
-        registry.deserialize(json("\"decode('*not base64*', 'base64')\""), u"ByteData?")));
+    QVERIFY(!failureOf([] {
+                 (void)byClassName(R"({"className": "DateTime", "data": "not a date"})");
+             }).isEmpty());
+    // The readers behind optional fields give nothing for what they cannot read.
+    QVERIFY(!rpc::codec::toBytes(json(R"("null")")));
+    QVERIFY(!rpc::codec::toBytes(json("\"decode('*not base64*', 'base64')\"")));
+    QVERIFY(!rpc::codec::toDateTime(json(R"("not a date")")));
     QCOMPARE(rpc::writeJson(rpc::codec::fromBytes(QByteArray("\x00\x01\x02\xff", 4))),
              QByteArray("\"decode('AAEC/w==', 'base64')\""));
-    QVERIFY(!std::any_cast<std::optional<rpc::DateTime>>(
-        registry.deserialize(json(R"("not a date")"), u"DateTime?")));
-    QVERIFY(!failureOf([&] {
-                 (void)registry.deserialize(json(R"("not a date")"), u"DateTime");
-             }).isEmpty());
 }
 
 void TestContracts::uuids_data() {
@@ -364,8 +369,8 @@ void TestContracts::uuids() {
     QFETCH(bool, valid);
     QUuid uuid;
     const QString failure = failureOf([&] {
-        uuid = std::any_cast<QUuid>(
-            Protocol::instance().deserialize(rpc::parseJson(text), u"UuidValue"));
+        uuid = std::any_cast<QUuid>(Protocol::instance().deserializeByClassName(
+            rpc::parseJson(QByteArray(R"({"className": "UuidValue", "data": )" + text + '}'))));
     });
     QCOMPARE(failure.isEmpty(), valid);
     if (valid) {
