@@ -5,36 +5,30 @@
 
 #include "core/async/stream.h"
 #include "core/managers/connectivity_monitor.h"
-
-#include <QtGlobal>
+#include "core/utilities/clock.h"
 
 #include <chrono>
-#include <functional>
-#include <map>
+#include <memory>
 
 namespace velmo::rpc {
 
 class ConnectivityWatcher final {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    using ListenerId = quint64;
-
     static constexpr std::chrono::seconds firstNoneGrace{1};
 
-    explicit ConnectivityWatcher(core::Stream<core::ConnectivityReading> changes,
-                                 Clock clock = &std::chrono::steady_clock::now);
+    explicit ConnectivityWatcher(
+        core::Stream<core::ConnectivityReading> changes,
+        std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
 
-    ListenerId addListener(std::function<void(bool)> listener);
-    void removeListener(ListenerId id);
+    [[nodiscard]] core::Stream<bool> changes() const { return _changes.stream(); }
 
 private:
     void onChange(core::ConnectivityReading reading);
 
-    Clock _clock;
-    std::chrono::steady_clock::time_point _createdAt;
+    std::shared_ptr<const core::Clock> _clock;
+    core::Clock::SteadyPoint _createdAt;
     bool _firstChangeSeen = false;
-    std::map<ListenerId, std::function<void(bool)>> _listeners;
-    ListenerId _nextId = 1;
+    core::BroadcastStream<bool> _changes;
     core::Subscription _subscription;
 };
 

@@ -90,9 +90,7 @@ RpcClient::RpcClient(QString baseUrl, const SerializationManager& registry,
 }
 
 RpcClient::~RpcClient() {
-    if (_watcher) {
-        _watcher->removeListener(_watcherListener);
-    }
+    _watcherSubscription.cancel();
     if (_socket) {
         _socket->ended = true;
         _socket->socket->disconnect(this);
@@ -362,37 +360,17 @@ RpcStreamStatus RpcClient::streamStatus() const {
     return _firstMessageReceived ? RpcStreamStatus::connected : RpcStreamStatus::connecting;
 }
 
-RpcClient::ListenerId RpcClient::addStatusListener(std::function<void()> listener) {
-    const ListenerId id = _nextListenerId++;
-    _statusListeners.emplace(id, std::move(listener));
-    return id;
-}
-
-void RpcClient::removeStatusListener(ListenerId id) {
-    _statusListeners.erase(id);
-}
-
 void RpcClient::notifyStatusListeners() {
-    const auto snapshot = _statusListeners;
-    for (const auto& [id, listener] : snapshot) {
-        if (_statusListeners.contains(id)) {
-            listener();
-        }
-    }
+    _statusChanges.add(streamStatus());
 }
 
 void RpcClient::setConnectivityWatcher(std::shared_ptr<ConnectivityWatcher> watcher) {
-    if (_watcher) {
-        _watcher->removeListener(_watcherListener);
-    }
+    _watcherSubscription.cancel();
     _watcher = std::move(watcher);
     if (_watcher) {
-        QPointer<RpcClient> self(this);
-        _watcherListener = _watcher->addListener([self](bool hasNetwork) {
-            if (self) {
-                self->onNetworkChanged(hasNetwork);
-            }
-        });
+        // The subscription ends with this client, so the listener never outlives it.
+        _watcherSubscription =
+            _watcher->changes().listen([this](bool hasNetwork) { onNetworkChanged(hasNetwork); });
     }
 }
 

@@ -19,7 +19,6 @@
 #include <any>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -89,8 +88,6 @@ class RpcClient : public QObject {
     Q_OBJECT
 
 public:
-    using ListenerId = quint64;
-
     struct Timeouts {
         // Each call: its connection, its silences and its whole answer, and the answer's size.
         core::ReplyLimits call = core::limits::rpcCall;
@@ -119,10 +116,12 @@ public:
     QCoro::Task<void> closeStream();
     [[nodiscard]] RpcStreamStatus streamStatus() const;
 
-    // Listeners run synchronously in registration order each time the streaming state changes.
-    ListenerId addStatusListener(std::function<void()> listener);
-    void removeStatusListener(ListenerId id);
-    [[nodiscard]] std::size_t statusListenerCount() const { return _statusListeners.size(); }
+    // Each change of the streaming state, told synchronously to the listeners in the order they
+    // subscribed.
+    [[nodiscard]] core::Stream<RpcStreamStatus> statusChanges() const {
+        return _statusChanges.stream();
+    }
+    [[nodiscard]] std::size_t statusListenerCount() const { return _statusChanges.listenerCount(); }
 
     void setConnectivityWatcher(std::shared_ptr<ConnectivityWatcher> watcher);
     [[nodiscard]] bool hasConnectivityWatcher() const { return static_cast<bool>(_watcher); }
@@ -160,11 +159,10 @@ private:
     bool _disconnectOnNetworkLoss = false;
     QTimer _connectionTimer;
 
-    std::map<ListenerId, std::function<void()>> _statusListeners;
-    ListenerId _nextListenerId = 1;
+    core::BroadcastStream<RpcStreamStatus> _statusChanges;
 
     std::shared_ptr<ConnectivityWatcher> _watcher;
-    ConnectivityWatcher::ListenerId _watcherListener = 0;
+    core::Subscription _watcherSubscription;
 
     std::optional<QHash<QString, RpcEndpointRef*>> _endpointTable;
 };

@@ -1,5 +1,5 @@
-// Streams: replay of the latest value, RAII cancellation, single-subscriber buffering and
-// combine-latest.
+// Streams: replay of the latest value, broadcast to present listeners only, RAII cancellation,
+// single-subscriber buffering and combine-latest.
 #include "core/async/combine_latest.h"
 #include "core/async/stream.h"
 
@@ -70,6 +70,22 @@ private Q_SLOTS:
         bool done = false;
         auto subscription = orphan.listen([](const int&) {}, [&] { done = true; });
         QVERIFY(done);
+    }
+
+    void broadcastTellsOnlyPresentListenersUntilClosed() {
+        BroadcastStream<int> source;
+        source.add(1);  // nobody listens: gone
+        QList<int> seen;
+        bool done = false;
+        auto subscription =
+            source.stream().listen([&](const int& v) { seen << v; }, [&] { done = true; });
+        source.add(2);
+        QCOMPARE(source.listenerCount(), std::size_t(1));
+        source.close();
+        source.add(3);
+        QCOMPARE(seen, (QList<int>{2}));
+        QVERIFY(done);
+        QCOMPARE(source.listenerCount(), std::size_t(0));
     }
 
     void singleStreamBuffersUntilItsListenerAndRefusesASecond() {

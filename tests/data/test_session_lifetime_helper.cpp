@@ -12,7 +12,7 @@ using namespace std::chrono;
 
 namespace {
 
-class FixedClock final : public core::Clock {
+class FixedClock final : public core::SystemClock {
 public:
     explicit FixedClock(TimePoint now) : _now(now) {}
     TimePoint now() const override { return _now; }

@@ -113,7 +113,7 @@ private:
     std::shared_ptr<SessionApiProvider> _inner;
 };
 
-class ShiftedClock final : public core::Clock {
+class ShiftedClock final : public core::SystemClock {
 public:
     TimePoint now() const override { return core::SystemClock().now() + shift; }
     std::chrono::microseconds shift{0};

@@ -29,7 +29,7 @@ private Q_SLOTS:
         auto& locator = core::getIt();
         locator.reset();
         test::StreamingServer server;
-        test::ManualTimers timers;
+        std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
         auto monitor =
             std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
         auto internet = std::make_shared<core::InternetConnectionManager>(monitor);
@@ -55,7 +55,7 @@ private Q_SLOTS:
                  locator.registerSingleton<data::ServerPodWebSocketProvider>(
                      std::make_shared<data::ServerPodWebSocketProvider>(
                          internet, clientProvider, [vpn] { return test::gatedVpnCheck(vpn); },
-                         timers.factory()),
+                         clock),
                      [](data::ServerPodWebSocketProvider& provider) { provider.dispose(); });
                  locator.registerSingleton<domain::LogOutUseCase>(
                      std::make_shared<domain::LogOutUseCase>(auth, navigation, scopes));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(navigation->signInPages, 1);
         QCOMPARE(client.statusListenerCount(), std::size_t(0));
         QTRY_COMPARE(server.open(), 0);
-        timers.advance(30s);
+        clock->advance(30s);
         QTest::qWait(100);
         QCOMPARE(server.accepted(), 1);
         bloc->close();

@@ -31,16 +31,15 @@ struct Peer {
     FaultWebSocketServer server;
     protocol::Client client{server.baseUrl(), std::make_shared<NoKey>()};
     QList<RpcStreamStatus> seen;
-    rpc::RpcClient::ListenerId listener;
+    core::Subscription subscription;
 
     explicit Peer(std::chrono::milliseconds firstFrame = 5s) {
         rpc::RpcClient::Timeouts timeouts;
         timeouts.streaming = firstFrame;
         timeouts.closeWait = 300ms;
         client.setTimeouts(timeouts);
-        listener = client.addStatusListener([this] { seen.append(client.streamStatus()); });
+        subscription = client.statusChanges().listen([this](RpcStreamStatus s) { seen.append(s); });
     }
-    ~Peer() { client.removeStatusListener(listener); }
 
     void open() {
         QVERIFY(!test::await(client.openStream()).error);
@@ -117,9 +116,11 @@ private Q_SLOTS:
     void networkGoneAndBackReopensWithinOneTick() {
         test::ProviderFixture f;
         // The watcher's grace for a first "none" has passed.
-        auto now = std::chrono::steady_clock::now();
-        f.client().setConnectivityWatcher(std::make_shared<rpc::ConnectivityWatcher>(
-            f.internet->onConnectivityChanged(), [now]() mutable { return now += 2s; }));
+        auto clock = std::make_shared<test::ManualClock>();
+        auto watcher =
+            std::make_shared<rpc::ConnectivityWatcher>(f.internet->onConnectivityChanged(), clock);
+        clock->advance(2s);
+        f.client().setConnectivityWatcher(watcher);
         QList<RpcStreamStatus> states;
         auto statuses =
             f.provider->onConnectionStatusChanged().listen([&](auto s) { states.append(s); });

@@ -11,7 +11,7 @@ using namespace velmo;
 
 namespace {
 
-class FixedClock final : public core::Clock {
+class FixedClock final : public core::SystemClock {
 public:
     [[nodiscard]] TimePoint now() const override {
         return TimePoint(std::chrono::seconds(1'714'557'600));  // 2024-05-01

@@ -96,7 +96,7 @@ void useProxy(const QString& proxy) {
         }));
 }
 
-class ShiftedClock final : public core::Clock {
+class ShiftedClock final : public core::SystemClock {
 public:
     TimePoint now() const override { return core::SystemClock().now() + shift; }
     microseconds shift{0};

@@ -1,6 +1,7 @@
 // The connectivity watcher: readings become true or false, and a stale first "none" right after
 // creation is dropped.
 #include "rpc/connectivity_watcher.h"
+#include "support/manual_clock.h"
 
 #include <QTest>
 
@@ -26,11 +27,12 @@ private Q_SLOTS:
         QFETCH(int, first);
         QFETCH(QList<bool>, heard);
         core::ReplayStream<Reading> changes;
-        auto now = std::chrono::steady_clock::time_point{};
-        rpc::ConnectivityWatcher watcher(changes.stream(), [&now] { return now; });
+        auto clock = std::make_shared<test::ManualClock>();
+        rpc::ConnectivityWatcher watcher(changes.stream(), clock);
         QList<bool> seen;
-        watcher.addListener([&](bool hasNetwork) { seen.append(hasNetwork); });
-        now += std::chrono::milliseconds(firstAfterMs);
+        auto listening =
+            watcher.changes().listen([&](bool hasNetwork) { seen.append(hasNetwork); });
+        clock->advance(std::chrono::milliseconds(firstAfterMs));
         changes.add(static_cast<Reading>(first));
         // A later "none", even within the second, is passed on.
         changes.add(Reading::ethernet);
@@ -38,13 +40,13 @@ private Q_SLOTS:
         QCOMPARE(seen, heard);
     }
 
-    void removedListenersHearNothing() {
+    void cancelledListenersHearNothing() {
         core::ReplayStream<Reading> changes;
         rpc::ConnectivityWatcher watcher(changes.stream());
         int calls = 0;
-        const auto id = watcher.addListener([&](bool) { ++calls; });
+        auto listening = watcher.changes().listen([&](bool) { ++calls; });
         changes.add(Reading::mobile);
-        watcher.removeListener(id);
+        listening.cancel();
         changes.add(Reading::wifi);
         QCOMPARE(calls, 1);
     }

@@ -4,6 +4,7 @@
 #include "protocol/velmo_be_client.h"
 #include "rpc/rpc_client.h"
 #include "support/fixture_servers.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -95,11 +96,11 @@ QString textOf(const std::exception_ptr& error) {
 // Records the client's status at every notification.
 struct StatusRecorder {
     explicit StatusRecorder(rpc::RpcClient& client) : client(client) {
-        id = client.addStatusListener([this] { seen.append(this->client.streamStatus()); });
+        subscription =
+            client.statusChanges().listen([this](rpc::RpcStreamStatus s) { seen.append(s); });
     }
-    ~StatusRecorder() { client.removeStatusListener(id); }
     rpc::RpcClient& client;
-    rpc::RpcClient::ListenerId id;
+    core::Subscription subscription;
     QList<RpcStreamStatus> seen;
 };
 
@@ -459,9 +460,8 @@ void TestRpcClient::networkLossClosesTheConnection() {
     Fixture f;
     f.connect(server.baseUrl());
     core::ReplayStream<core::ConnectivityReading> changes;
-    auto now = std::chrono::steady_clock::time_point{};
-    auto watcher =
-        std::make_shared<rpc::ConnectivityWatcher>(changes.stream(), [&now] { return now; });
+    auto clock = std::make_shared<test::ManualClock>();
+    auto watcher = std::make_shared<rpc::ConnectivityWatcher>(changes.stream(), clock);
     f.client->setConnectivityWatcher(watcher);
     QVERIFY(f.client->hasConnectivityWatcher());
 

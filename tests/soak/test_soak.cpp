@@ -144,6 +144,15 @@ public:
     }
 };
 
+// The product's countdown of 5 one-second ticks, run 200 times faster.
+class FastClock final : public core::SystemClock {
+public:
+    [[nodiscard]] std::unique_ptr<Timer> startTimer(
+        milliseconds interval, std::function<void()> onTimeout) const override {
+        return SystemClock::startTimer(interval / 200, std::move(onTimeout));
+    }
+};
+
 }  // namespace
 
 class TestSoak : public QObject {
@@ -197,14 +206,9 @@ private Q_SLOTS:
         auto clients = std::make_shared<ServerPodClientProvider>(
             _stack.backend().toString(),
             std::make_shared<ServerPodKeyManager>(std::make_shared<SignedInSession>(session)));
-        // The product's countdown of 5 one-second ticks, run 200 times faster.
-        const StartCountdownTimer system = systemCountdownTimer();
-        const StartCountdownTimer shortened = [system](milliseconds interval,
-                                                       std::function<void()> onTimeout) {
-            return system(interval / 200, std::move(onTimeout));
-        };
         auto provider = std::make_shared<ServerPodWebSocketProvider>(
-            internet, clients, []() -> QCoro::Task<bool> { co_return false; }, shortened);
+            internet, clients, []() -> QCoro::Task<bool> { co_return false; },
+            std::make_shared<FastClock>());
 
         RpcStreamStatus status = RpcStreamStatus::disconnected;
         int drops = 0;

@@ -1,5 +1,6 @@
-// Listenable streams of values: a read-only handle (Stream), a replaying source (ReplayStream)
-// and a single-subscriber source that buffers until its one listener arrives (SingleStream).
+// Listenable streams of values: a read-only handle (Stream), a replaying source (ReplayStream),
+// a source that tells only its present listeners (BroadcastStream) and a single-subscriber
+// source that buffers until its one listener arrives (SingleStream).
 #pragma once
 
 #include "core/async/subscription.h"
@@ -167,6 +168,58 @@ public:
 private:
     struct State {
         std::optional<T> value;
+        detail::Listeners<T> listeners;
+        bool closed = false;
+    };
+    std::shared_ptr<State> _state;
+};
+
+// Hands each value to the listeners present at the time; a new listener hears only what follows.
+template <class T>
+class BroadcastStream final {
+public:
+    BroadcastStream() : _state(std::make_shared<State>()) {}
+    BroadcastStream(const BroadcastStream&) = delete;
+    BroadcastStream& operator=(const BroadcastStream&) = delete;
+    ~BroadcastStream() { close(); }
+
+    void add(const T& value) {
+        if (!_state->closed) {
+            _state->listeners.deliver(value);
+        }
+    }
+
+    // Ends the stream: listeners get their done callback, later listeners get only that.
+    void close() {
+        if (!_state->closed) {
+            _state->closed = true;
+            _state->listeners.done();
+        }
+    }
+
+    [[nodiscard]] std::size_t listenerCount() const { return _state->listeners.size(); }
+
+    [[nodiscard]] Stream<T> stream() const {
+        std::weak_ptr<State> weak = _state;
+        return Stream<T>([weak](DataCallback<T> onData, DoneCallback onDone) {
+            const auto state = weak.lock();
+            if (!state || state->closed) {
+                if (onDone) {
+                    onDone();
+                }
+                return Subscription{};
+            }
+            auto entry = state->listeners.add(std::move(onData), std::move(onDone));
+            return Subscription([weak, entry] {
+                if (const auto state = weak.lock()) {
+                    state->listeners.remove(entry);
+                }
+            });
+        });
+    }
+
+private:
+    struct State {
         detail::Listeners<T> listeners;
         bool closed = false;
     };

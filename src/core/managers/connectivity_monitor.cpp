@@ -84,14 +84,7 @@ public:
 
     QCoro::Task<ConnectivityReading> checkConnectivity() override { co_return current(); }
 
-    Stream<ConnectivityReading> onConnectivityChanged() override {
-        auto* changes = &_changes;
-        return Stream<ConnectivityReading>(
-            [changes](DataCallback<ConnectivityReading> onData, DoneCallback onDone) {
-                auto entry = changes->add(std::move(onData), std::move(onDone));
-                return Subscription([changes, entry] { changes->remove(entry); });
-            });
-    }
+    Stream<ConnectivityReading> onConnectivityChanged() override { return _changes.stream(); }
 
 private:
     ConnectivityReading current() const {
@@ -104,13 +97,13 @@ private:
             return;
         }
         _last = reading;
-        _changes.deliver(reading);
+        _changes.add(reading);
     }
 
     QNetworkInformation* _info = nullptr;
     QTimer _poll;
     ConnectivityReading _last = ConnectivityReading::none;
-    detail::Listeners<ConnectivityReading> _changes;
+    BroadcastStream<ConnectivityReading> _changes;
 };
 
 }  // namespace

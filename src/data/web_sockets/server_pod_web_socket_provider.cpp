@@ -5,9 +5,9 @@ namespace velmo::data {
 ServerPodWebSocketProvider::ServerPodWebSocketProvider(
     std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
     std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive,
-    StartCountdownTimer startTimer)
+    std::shared_ptr<const core::Clock> clock)
     : ServerPodWebSocketProviderCore(std::move(internetConnectionManager), clientProvider,
-                                     std::move(isVpnActive), std::move(startTimer)),
+                                     std::move(isVpnActive), std::move(clock)),
       _deviceConnectionStatusEndpoint(clientProvider->client().modules.device.deviceStatus),
       _endpoints{&_deviceConnectionStatusEndpoint} {}
 

@@ -15,7 +15,7 @@ public:
     ServerPodWebSocketProvider(
         std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
         std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive = {},
-        StartCountdownTimer startTimer = systemCountdownTimer());
+        std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
 
     // The latest message pushed to "devices.deviceStatus" (a DeviceConnectionStatus or a
     // ServerException), empty when none; taking it starts the connection.

@@ -19,13 +19,13 @@ QCoro::Task<bool> answer(bool value) {
 ServerPodWebSocketProviderCore::ServerPodWebSocketProviderCore(
     std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
     std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive,
-    StartCountdownTimer startTimer)
+    std::shared_ptr<const core::Clock> clock)
     : _internetConnectionManager(std::move(internetConnectionManager)),
       _clientProvider(std::move(clientProvider)),
       _isVpnActive(isVpnActive ? std::move(isVpnActive) : VpnCheck([] {
           return core::VpnConnectionManager::isVpnActive();
       })),
-      _startTimer(std::move(startTimer)) {}
+      _clock(std::move(clock)) {}
 
 ServerPodWebSocketProviderCore::~ServerPodWebSocketProviderCore() {
     // A provider dropped without dispose() must still leave no listener on the client.
@@ -53,7 +53,7 @@ void ServerPodWebSocketProviderCore::_initializeStreamingConnectionHandler() {
     if (!client().hasConnectivityWatcher()) {
         // Closes the connection whenever the network is lost.
         client().setConnectivityWatcher(std::make_shared<rpc::ConnectivityWatcher>(
-            _internetConnectionManager->onConnectivityChanged()));
+            _internetConnectionManager->onConnectivityChanged(), _clock));
     }
     if (_connectionHandler) {
         return;
@@ -61,8 +61,7 @@ void ServerPodWebSocketProviderCore::_initializeStreamingConnectionHandler() {
     const auto manager = _internetConnectionManager;
     _connectionHandler = std::make_unique<StreamingConnectionHandler>(
         client(), [manager] { return answer(manager->hasInternet()); },
-        [this](const StreamingConnectionHandlerState& state) { _onHandlerState(state); },
-        _startTimer);
+        [this](const StreamingConnectionHandlerState& state) { _onHandlerState(state); }, _clock);
 }
 
 void ServerPodWebSocketProviderCore::_initializeVpnConnectionListener() {

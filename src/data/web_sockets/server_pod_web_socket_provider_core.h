@@ -4,8 +4,8 @@
 
 #include "core/async/stream.h"
 #include "core/managers/internet_connection_manager.h"
+#include "core/utilities/clock.h"
 #include "data/server_pod/server_pod_client_provider.h"
-#include "data/web_sockets/countdown_timer.h"
 #include "data/web_sockets/streaming_connection_handler.h"
 
 #include <QCoroTask>
@@ -23,7 +23,7 @@ public:
     ServerPodWebSocketProviderCore(
         std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
         std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive = {},
-        StartCountdownTimer startTimer = systemCountdownTimer());
+        std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
     virtual ~ServerPodWebSocketProviderCore();
     ServerPodWebSocketProviderCore(const ServerPodWebSocketProviderCore&) = delete;
     ServerPodWebSocketProviderCore& operator=(const ServerPodWebSocketProviderCore&) = delete;
@@ -61,7 +61,7 @@ private:
     std::shared_ptr<core::InternetConnectionManager> _internetConnectionManager;
     std::shared_ptr<ServerPodClientProvider> _clientProvider;
     VpnCheck _isVpnActive;
-    StartCountdownTimer _startTimer;
+    std::shared_ptr<const core::Clock> _clock;
     core::ReplayStream<rpc::RpcStreamStatus> _connectionStatus{rpc::RpcStreamStatus::disconnected};
     bool _isConnected = false;
     std::unique_ptr<StreamingConnectionHandler> _connectionHandler;

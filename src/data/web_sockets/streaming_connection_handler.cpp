@@ -11,13 +11,14 @@ using rpc::RpcStreamStatus;
 
 StreamingConnectionHandler::StreamingConnectionHandler(rpc::RpcClient& client,
                                                        CanReconnect canReconnect, Listener listener,
-                                                       StartCountdownTimer startTimer)
+                                                       std::shared_ptr<const core::Clock> clock)
     : _client(client),
       _canReconnect(std::move(canReconnect)),
       _listener(std::move(listener)),
-      _startTimer(std::move(startTimer)),
+      _clock(std::move(clock)),
       _keepAlive(client.streamStatus() != RpcStreamStatus::disconnected) {
-    _statusListener = _client.addStatusListener([this] { _onConnectionStatusChanged(); });
+    _statusSubscription =
+        _client.statusChanges().listen([this](RpcStreamStatus) { _onConnectionStatusChanged(); });
 }
 
 StreamingConnectionHandler::~StreamingConnectionHandler() {
@@ -50,10 +51,7 @@ void StreamingConnectionHandler::close() {
 }
 
 void StreamingConnectionHandler::dispose() {
-    if (_statusListener != 0) {
-        _client.removeStatusListener(_statusListener);
-        _statusListener = 0;
-    }
+    _statusSubscription.cancel();
     _disposed = true;
     _countdownTimer.reset();
 }
@@ -96,7 +94,7 @@ void StreamingConnectionHandler::_onConnectionStatusChanged() {
 
 void StreamingConnectionHandler::_startCountdownTimer() {
     const std::weak_ptr<bool> alive = _alive;
-    _countdownTimer = _startTimer(countdownTick, [this, alive] {
+    _countdownTimer = _clock->startTimer(countdownTick, [this, alive] {
         if (alive.lock() && !_disposed) {
             core::runDetached(_onCountDown(), "the reconnect countdown");
         }

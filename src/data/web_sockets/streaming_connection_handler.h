@@ -2,7 +2,8 @@
 // should stay open, reopens it 5 seconds after a drop, counting down in one-second ticks.
 #pragma once
 
-#include "data/web_sockets/countdown_timer.h"
+#include "core/async/subscription.h"
+#include "core/utilities/clock.h"
 #include "rpc/rpc_client.h"
 
 #include <QCoroTask>
@@ -26,8 +27,9 @@ public:
     using CanReconnect = std::function<QCoro::Task<bool>()>;
     using Listener = std::function<void(const StreamingConnectionHandlerState&)>;
 
-    StreamingConnectionHandler(rpc::RpcClient& client, CanReconnect canReconnect, Listener listener,
-                               StartCountdownTimer startTimer = systemCountdownTimer());
+    StreamingConnectionHandler(
+        rpc::RpcClient& client, CanReconnect canReconnect, Listener listener,
+        std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
     ~StreamingConnectionHandler();
     StreamingConnectionHandler(const StreamingConnectionHandler&) = delete;
     StreamingConnectionHandler& operator=(const StreamingConnectionHandler&) = delete;
@@ -51,12 +53,12 @@ private:
     rpc::RpcClient& _client;
     CanReconnect _canReconnect;
     Listener _listener;
-    StartCountdownTimer _startTimer;
+    std::shared_ptr<const core::Clock> _clock;
     int _retryIn = 0;
-    std::unique_ptr<CountdownTimer> _countdownTimer;
+    std::unique_ptr<core::Clock::Timer> _countdownTimer;
     bool _keepAlive = true;
     bool _disposed = false;
-    rpc::RpcClient::ListenerId _statusListener = 0;
+    core::Subscription _statusSubscription;
     // Lets a countdown step that resumes late see whether the handler is still there.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,5 @@
 // A streaming provider over a loopback server, with a driven connectivity monitor, a VPN check
-// that answers only when the test releases it, and hand-moved timers.
+// that answers only when the test releases it, and a clock moved by hand.
 #pragma once
 
 #include "core/async/tasks.h"
@@ -46,7 +46,7 @@ inline QCoro::Task<bool> gatedVpnCheck(std::shared_ptr<VpnGate> gate) {
 
 struct ProviderFixture {
     StreamingServer server;
-    ManualTimers timers;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<FakeConnectivityMonitor> monitor =
         std::make_shared<FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
     std::shared_ptr<core::InternetConnectionManager> internet =
@@ -62,7 +62,7 @@ struct ProviderFixture {
         QTRY_VERIFY(internet->hasInternet());
         const auto gate = vpn;
         provider = std::make_shared<data::ServerPodWebSocketProvider>(
-            internet, clientProvider, [gate] { return gatedVpnCheck(gate); }, timers.factory());
+            internet, clientProvider, [gate] { return gatedVpnCheck(gate); }, clock);
     }
     ~ProviderFixture() {
         if (provider) {
@@ -72,7 +72,7 @@ struct ProviderFixture {
     }
 
     [[nodiscard]] rpc::RpcClient& client() const { return clientProvider->client(); }
-    void tick(int seconds = 1) { timers.advance(std::chrono::seconds(seconds)); }
+    void tick(int seconds = 1) { clock->advance(std::chrono::seconds(seconds)); }
 };
 
 // A device status pushed to "devices.deviceStatus".

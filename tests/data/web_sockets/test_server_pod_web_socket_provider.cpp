@@ -136,7 +136,7 @@ void TestServerPodWebSocketProvider::disposeLeavesNothingBehind() {
     QVERIFY(statusDone);
     QVERIFY(messagesDone);
     QCOMPARE(f.client().statusListenerCount(), std::size_t(0));
-    QCOMPARE(f.timers.pending(), 0);
+    QCOMPARE(f.clock->pending(), 0);
     QVERIFY(!f.provider->hasConnectionHandler());
     f.monitor->report(core::ConnectivityReading::ethernet);
     f.vpn->release(true);
@@ -147,7 +147,7 @@ void TestServerPodWebSocketProvider::disposeLeavesNothingBehind() {
     // The next session's provider on the same client is the only one listening.
     data::ServerPodWebSocketProvider next(
         f.internet, f.clientProvider, [gate = f.vpn] { return test::gatedVpnCheck(gate); },
-        f.timers.factory());
+        f.clock);
     QList<RpcStreamStatus> nextStates;
     auto nextStatuses =
         next.onConnectionStatusChanged().listen([&](auto s) { nextStates.append(s); });

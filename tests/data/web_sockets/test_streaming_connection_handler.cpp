@@ -42,17 +42,17 @@ struct Fixture {
         handler = std::make_unique<StreamingConnectionHandler>(
             client, [this] { return answer(internet); },
             [this](const StreamingConnectionHandlerState& state) { states.append(state.status); },
-            timers.factory());
+            clock);
     }
 
     test::StreamingServer server;
-    test::ManualTimers timers;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     protocol::Client client;
     bool internet = true;
     QList<RpcStreamStatus> states;
     std::unique_ptr<StreamingConnectionHandler> handler;
 
-    void tick(int seconds = 1) { timers.advance(std::chrono::seconds(seconds)); }
+    void tick(int seconds = 1) { clock->advance(std::chrono::seconds(seconds)); }
 };
 
 constexpr auto connecting = RpcStreamStatus::connecting;
@@ -77,7 +77,7 @@ void TestStreamingConnectionHandler::dropCountsDownFiveSecondsThenReconnects() {
     QVERIFY(!test::await(f.handler->connect()).error);
     QTRY_COMPARE(f.states, (QList<RpcStreamStatus>{connecting, connected}));
     // Nothing ticks while the connection is up.
-    QCOMPARE(f.timers.pending(), 0);
+    QCOMPARE(f.clock->pending(), 0);
 
     f.server.dropAll();
     QTRY_COMPARE(f.states.size(), 3);
@@ -95,7 +95,7 @@ void TestStreamingConnectionHandler::dropCountsDownFiveSecondsThenReconnects() {
     QTRY_COMPARE(f.states.last(), connected);
     QCOMPARE(f.states, (QList<RpcStreamStatus>{connecting, connected, waiting, waiting, waiting,
                                                waiting, waiting, connecting, connected}));
-    QCOMPARE(f.timers.pending(), 0);
+    QCOMPARE(f.clock->pending(), 0);
     f.tick(10);
     QCOMPARE(f.server.accepted(), 2);
 }
@@ -113,14 +113,14 @@ void TestStreamingConnectionHandler::withoutInternetWaitsAndReconnectsWithinASec
     f.tick(3);
     QTest::qWait(50);
     QCOMPARE(f.server.accepted(), 1);
-    QCOMPARE(f.timers.pending(), 1);
+    QCOMPARE(f.clock->pending(), 1);
     QVERIFY(f.handler->retryIn() < 0);
 
     f.internet = true;
     f.tick();
     QTRY_COMPARE(f.server.accepted(), 2);
     QTRY_COMPARE(f.states.last(), connected);
-    QCOMPARE(f.timers.pending(), 0);
+    QCOMPARE(f.clock->pending(), 0);
 }
 
 void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
@@ -130,11 +130,11 @@ void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
     QTRY_COMPARE(f.states.last(), connected);
     f.server.dropAll();
     QTRY_COMPARE(f.states.last(), waiting);
-    QCOMPARE(f.timers.pending(), 1);
+    QCOMPARE(f.clock->pending(), 1);
 
     f.handler->dispose();
     QCOMPARE(f.client.statusListenerCount(), std::size_t(0));
-    QCOMPARE(f.timers.pending(), 0);
+    QCOMPARE(f.clock->pending(), 0);
     const auto before = f.states;
     f.tick(10);
     QTest::qWait(50);
@@ -151,7 +151,7 @@ void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
     g.tick(10);
     QTest::qWait(50);
     QCOMPARE(g.server.accepted(), 1);
-    QCOMPARE(g.timers.pending(), 0);
+    QCOMPARE(g.clock->pending(), 0);
 }
 
 void TestStreamingConnectionHandler::anOpeningThatFailsAtOnceWaitsTheFullCountdown() {
