@@ -109,71 +109,6 @@ private:
 
 }  // namespace detail
 
-// Holds the latest value and hands it to every new listener before the changes that follow.
-template <class T>
-class ReplayStream final {
-public:
-    ReplayStream() : _state(std::make_shared<State>()) {}
-    explicit ReplayStream(T initial) : ReplayStream() { _state->value = std::move(initial); }
-    ReplayStream(const ReplayStream&) = delete;
-    ReplayStream& operator=(const ReplayStream&) = delete;
-    ~ReplayStream() { close(); }
-
-    void add(T value) {
-        if (_state->closed) {
-            return;
-        }
-        _state->value = std::move(value);
-        const T current = *_state->value;
-        _state->listeners.deliver(current);
-    }
-
-    // Ends the stream: listeners get their done callback, later listeners get only that.
-    void close() {
-        if (_state->closed) {
-            return;
-        }
-        _state->closed = true;
-        _state->listeners.done();
-    }
-
-    [[nodiscard]] const std::optional<T>& value() const { return _state->value; }
-    [[nodiscard]] bool hasValue() const { return _state->value.has_value(); }
-    [[nodiscard]] bool isClosed() const { return _state->closed; }
-    [[nodiscard]] bool hasListeners() const { return !_state->listeners.empty(); }
-
-    [[nodiscard]] Stream<T> stream() const {
-        std::weak_ptr<State> weak = _state;
-        return Stream<T>([weak](DataCallback<T> onData, DoneCallback onDone) {
-            const auto state = weak.lock();
-            if (!state || state->closed) {
-                if (onDone) {
-                    onDone();
-                }
-                return Subscription{};
-            }
-            auto entry = state->listeners.add(onData, std::move(onDone));
-            if (state->value) {
-                const T current = *state->value;
-                onData(current);
-            }
-            return Subscription([weak, entry] {
-                if (const auto state = weak.lock()) {
-                    state->listeners.remove(entry);
-                }
-            });
-        });
-    }
-
-private:
-    struct State {
-        std::optional<T> value;
-        detail::Listeners<T> listeners;
-        bool closed = false;
-    };
-    std::shared_ptr<State> _state;
-};
-
 // Hands each value to the listeners present at the time; a new listener hears only what follows.
 template <class T>
 class BroadcastStream final {
@@ -197,6 +132,7 @@ public:
         }
     }
 
+    [[nodiscard]] bool isClosed() const { return _state->closed; }
     [[nodiscard]] std::size_t listenerCount() const { return _state->listeners.size(); }
 
     [[nodiscard]] Stream<T> stream() const {
@@ -224,6 +160,51 @@ private:
         bool closed = false;
     };
     std::shared_ptr<State> _state;
+};
+
+// Holds the latest value and hands it to every new listener before the changes that follow.
+template <class T>
+class ReplayStream final {
+public:
+    ReplayStream() : _value(std::make_shared<std::optional<T>>()) {}
+    explicit ReplayStream(T initial) : ReplayStream() { *_value = std::move(initial); }
+    ReplayStream(const ReplayStream&) = delete;
+    ReplayStream& operator=(const ReplayStream&) = delete;
+
+    void add(T value) {
+        if (_changes.isClosed()) {
+            return;
+        }
+        *_value = std::move(value);
+        const T current = **_value;
+        _changes.add(current);
+    }
+
+    // Ends the stream: listeners get their done callback, later listeners get only that.
+    void close() { _changes.close(); }
+
+    [[nodiscard]] const std::optional<T>& value() const { return *_value; }
+    [[nodiscard]] bool hasValue() const { return _value->has_value(); }
+    [[nodiscard]] bool isClosed() const { return _changes.isClosed(); }
+    [[nodiscard]] bool hasListeners() const { return _changes.listenerCount() > 0; }
+
+    [[nodiscard]] Stream<T> stream() const {
+        std::weak_ptr<std::optional<T>> weakValue = _value;
+        const Stream<T> changes = _changes.stream();
+        return Stream<T>([weakValue, changes](DataCallback<T> onData, DoneCallback onDone) {
+            auto subscription = changes.listen(onData, std::move(onDone));
+            const auto value = weakValue.lock();
+            if (subscription.isActive() && value && value->has_value()) {
+                const T current = **value;
+                onData(current);
+            }
+            return subscription;
+        });
+    }
+
+private:
+    std::shared_ptr<std::optional<T>> _value;
+    BroadcastStream<T> _changes;
 };
 
 // A stream for exactly one listener. Values added before it listens are buffered and
