@@ -2,6 +2,7 @@
 
 #include "app/app_window.h"
 #include "app/di/init_di.h"
+#include "app/main/single_instance.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/network/system_proxy.h"
@@ -74,7 +75,28 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
         prepare();
     }
 
+    // A second start (log-in start plus a click on the shortcut) shows the running copy instead
+    // of racing it for the one credential entry and settings file.
+    SingleInstance instance;
+    switch (instance.claim()) {
+        case SingleInstance::Role::secondary:
+            qInfo().noquote() << "Velmo is already running: its window is shown";
+            return 0;
+        case SingleInstance::Role::failed:
+            qCritical().noquote() << "Velmo is already running but does not answer";
+            return 1;
+        case SingleInstance::Role::primary:
+            break;
+    }
+
     std::unique_ptr<AppWindow> window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&window] {
+        if (window) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    });
     [[maybe_unused]] auto started = start(application, window);
     const int code = QApplication::exec();
     window.reset();
