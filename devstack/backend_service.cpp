@@ -194,7 +194,7 @@ HttpReply BackendService::call(const QString& endpoint, const QByteArray& reques
         return HttpReply::text(400, "Unknown method: endpoints have one method, \"call\"");
     }
     if (auto failure = _failures.find(endpoint); failure != _failures.end()) {
-        const HttpReply reply{failure->status, failure->contentType, failure->body, {}};
+        HttpReply reply{failure->status, failure->contentType, failure->body, {}};
         if (--failure->remaining <= 0) {
             _failures.erase(failure);
         }

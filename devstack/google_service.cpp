@@ -155,14 +155,14 @@ HttpReply GoogleService::decide(const QHttpServerRequest& request) {
         return HttpReply::html(
             errorPage(u"400. That’s an error."_s, u"The request is malformed."_s), 400);
     }
-    const auto pending = _pending.constFind(form->value(u"request"_s));
-    if (pending == _pending.cend()) {
+    const QString requestId = form->value(u"request"_s);
+    if (!_pending.contains(requestId)) {
         return HttpReply::html(errorPage(u"This sign-in has expired"_s,
                                          u"Go back to Velmo Desktop and sign in again."_s),
                                400);
     }
-    const AuthRequest authRequest = *pending;
-    _pending.erase(pending);
+    // Each request is answered once.
+    const AuthRequest authRequest = _pending.take(requestId);
     if (form->value(u"decision"_s) == u"approve"_s) {
         return approve(authRequest, form->value(u"email"_s));
     }

@@ -84,7 +84,7 @@ KeycloakPair Tokens::keycloakPair(const QString& email) const {
 }
 
 std::optional<QJsonObject> Tokens::verifyKeycloak(const QString& token, const QString& type) const {
-    const auto claims = _jwt.verify(token);
+    auto claims = _jwt.verify(token);
     if (!claims || claims->value(u"iss"_s).toString() != _keycloakIssuer ||
         claims->value(u"typ"_s).toString() != type ||
         claims->value(u"azp"_s).toString() != kKeycloakClientId ||

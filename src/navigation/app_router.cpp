@@ -44,7 +44,7 @@ QCoro::Task<void> AppRouter::goToNonAuthZone() {
     co_return;
 }
 
-QString AppRouter::showPopup(std::shared_ptr<const core_ui::PopupNotification> notification) {
+QString AppRouter::showPopup(std::shared_ptr<const core_ui::PopupNotification> notification) const {
     QWidget* context = navigatorKey().currentContext();
     if (!context) {
         throw std::logic_error("showPopup: the page stack has no current page");

@@ -56,7 +56,7 @@ public:
 
     // PopupNavigation: shows the notification in the popup layer that hosts the page stack and
     // returns its identifier. Throws std::logic_error when there is no page or no layer.
-    QString showPopup(std::shared_ptr<const core_ui::PopupNotification> notification);
+    QString showPopup(std::shared_ptr<const core_ui::PopupNotification> notification) const;
 
 Q_SIGNALS:
     void routeChanged(velmo::navigation::Route route);

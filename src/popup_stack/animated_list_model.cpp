@@ -4,7 +4,7 @@
 
 namespace velmo::popup_stack {
 
-void AnimatedListModel::insert(AnimatedListItemModel item, bool animated) {
+void AnimatedListModel::insert(const AnimatedListItemModel& item, bool animated) {
     _items.insert(_items.begin(), item);
     if (_listKey) {
         _listKey->insertSlot(0, item, animated ? duration : 0);

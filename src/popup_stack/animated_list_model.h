@@ -33,7 +33,7 @@ public:
     explicit AnimatedListModel(AnimatedListView* listKey) : _listKey(listKey) {}
 
     // Puts the item on top; the slot opens with the insertion animation or, unanimated, at once.
-    void insert(AnimatedListItemModel item, bool animated);
+    void insert(const AnimatedListItemModel& item, bool animated);
     std::shared_ptr<const Notification> removeUUID(const QString& uuid, bool isInstantRemoval);
     void removeAll();
     [[nodiscard]] std::optional<AnimatedListItemModel> where(const QString& uuid) const;

@@ -77,7 +77,7 @@ PopupNotificationStackBase& PopupNotificationStackBase::ofRequired(QWidget* cont
 }
 
 QString PopupNotificationStackBase::addItem(std::shared_ptr<const Notification> notification) {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const bool wasEmpty = _list.isEmpty();
     // The first card shows at once, inside the panel that slides in.
     _list.insert(AnimatedListItemModel{uuid, std::move(notification)}, !wasEmpty);

@@ -104,10 +104,11 @@ public:
                            RemoveAllButtonBuilder removeAllButtonBuilder, QWidget* parent = nullptr)
         : PopupNotificationStackBase(
               child,
-              [builder = std::move(itemBuilder)](std::shared_ptr<const Notification> notification,
-                                                 std::function<void()> onClose) -> QWidget* {
+              [builder = std::move(itemBuilder)](
+                  const std::shared_ptr<const Notification>& notification,
+                  const std::function<void()>& onClose) -> QWidget* {
                   const auto* typed = dynamic_cast<const T*>(notification.get());
-                  return typed ? builder(*typed, std::move(onClose)) : new QWidget();
+                  return typed ? builder(*typed, onClose) : new QWidget();
               },
               std::move(removeAllButtonBuilder), parent) {}
 

@@ -53,7 +53,7 @@ template <class T, class F>
     const JsonArray array = asArray(value, u"a list");
     QList<T> list;
     list.reserve(array.size());
-    for (const JsonValue& element : array) {
+    for (const auto& element : array) {
         list.append(readElement(element));
     }
     return list;

@@ -2,7 +2,7 @@
 
 namespace velmo::rpc {
 
-ConnectivityWatcher::ConnectivityWatcher(core::Stream<core::ConnectivityReading> changes,
+ConnectivityWatcher::ConnectivityWatcher(const core::Stream<core::ConnectivityReading>& changes,
                                          std::shared_ptr<const core::Clock> clock)
     : _clock(std::move(clock)), _createdAt(_clock->steadyNow()) {
     _subscription =

@@ -17,7 +17,7 @@ public:
     static constexpr std::chrono::seconds firstNoneGrace{1};
 
     explicit ConnectivityWatcher(
-        core::Stream<core::ConnectivityReading> changes,
+        const core::Stream<core::ConnectivityReading>& changes,
         std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
 
     [[nodiscard]] core::Stream<bool> changes() const { return _changes.stream(); }

@@ -1,7 +1,7 @@
-#include "core_ui/popup/popup_notifications_widget.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/popup/error_popup_notification.h"
 #include "core_ui/popup/popup_notification_widget.h"
+#include "core_ui/popup/popup_notifications_widget.h"
 #include "navigation/app_router.h"
 #include "popup_stack/popup_alert_item_widget.h"
 #include "popup_stack/popups_animated_list.h"

@@ -1,7 +1,7 @@
 // The container a page owns: states reach the page only while it exists, and the container is
 // closed when the page goes or is handed a new one.
-#include "core_ui/bloc/screen_bloc.h"
 #include "core/bloc/bloc.h"
+#include "core_ui/bloc/screen_bloc.h"
 #include "support/test_support.h"
 
 #include <QTest>

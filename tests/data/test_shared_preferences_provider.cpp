@@ -40,7 +40,8 @@ class TestSharedPreferencesProvider : public QObject {
     QTemporaryDir _dir;
     std::shared_ptr<SecureStore> _secrets;
 
-    std::unique_ptr<SharedPreferencesProvider> open(std::shared_ptr<SecureStore> secrets = {}) {
+    std::unique_ptr<SharedPreferencesProvider> open(
+        const std::shared_ptr<SecureStore>& secrets = {}) {
         auto provider = std::make_unique<SharedPreferencesProvider>(
             std::make_unique<QSettings>(_dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
             secrets ? secrets : _secrets);

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(devices.status, 200);
         const QJsonArray list = QJsonDocument::fromJson(devices.body).array();
         int matching = 0;
-        for (const QJsonValue& value : list) {
+        for (const auto& value : list) {
             const QJsonObject device = value.toObject();
             QCOMPARE(device.keys().size(), 9);
             QVERIFY(isWireDate(device.value(u"addedAt"_s)));

@@ -37,8 +37,9 @@ class TestDevStackIdentity : public QObject {
             {u"state"_s, kState},
             {u"code_challenge"_s, DevStackProcess::pkceChallenge(kVerifier)},
             {u"code_challenge_method"_s, u"S256"_s}};
-        for (const auto& [key, value] : changes) {
-            items.removeIf([&](const auto& item) { return item.first == key; });
+        for (const auto& change : changes) {
+            const auto& [key, value] = change;
+            items.removeIf([&](const auto& item) { return item.first == change.first; });
             if (!value.isNull()) {
                 items.append({key, value});
             }
@@ -265,7 +266,8 @@ private Q_SLOTS:
                                                    {u"iat"_s, now},
                                                    {u"exp"_s, now + 600}});
             }
-            fields.removeIf([&](const auto& field) { return field.first == key; });
+            const QString name = key;  // Clang 14 cannot capture a structured binding
+            fields.removeIf([&](const auto& field) { return field.first == name; });
             if (!value.isNull()) {
                 fields.append({key, value});
             }

@@ -136,7 +136,7 @@ class TestFaultSession : public QObject {
     std::shared_ptr<ShiftedClock> _clock = std::make_shared<ShiftedClock>();
 
     // One start of the program: the stores opened afresh, the providers built over them.
-    void start(std::optional<QUrl> keycloak = std::nullopt,
+    void start(const std::optional<QUrl>& keycloak = std::nullopt,
                std::chrono::milliseconds renewalLimit = core::limits::sessionRenewal) {
         _monitor = std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
         auto internet = std::make_shared<core::InternetConnectionManager>(_monitor);

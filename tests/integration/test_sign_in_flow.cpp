@@ -122,8 +122,8 @@ class TestSignInFlow : public QObject {
 
     std::shared_ptr<MemorySecureStore> _secrets;
 
-    void build(const QUrl& keycloak, std::optional<QUrl> backend = std::nullopt,
-               std::optional<QUrl> googleBase = std::nullopt) {
+    void build(const QUrl& keycloak, const std::optional<QUrl>& backend = std::nullopt,
+               const std::optional<QUrl>& googleBase = std::nullopt) {
         _monitor = std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi);
         auto internet = std::make_shared<core::InternetConnectionManager>(_monitor);
         test::spinEventLoop(3);

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace velmo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -71,7 +73,7 @@ void settle(int ms = 500) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationVersion(u"1.4.0"_s);
     application.setProperty("buildNumber", u"27"_s);
@@ -167,4 +169,13 @@ int main(int argc, char** argv) {
     window.close();
     locator.reset();
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "page_screenshots: %s\n", error.what());
+        return 1;
+    }
 }

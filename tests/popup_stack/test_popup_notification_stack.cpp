@@ -1,5 +1,5 @@
-#include "popup_stack/popup_notification_stack.h"
 #include "popup_stack/popup_alert_item_widget.h"
+#include "popup_stack/popup_notification_stack.h"
 #include "popup_stack/popups_animated_list.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ struct TextNotification final : Notification {
 };
 
 // A card that is just its text, 60 high, with a close button when the stack gives one.
-QWidget* buildCard(const TextNotification& notification, std::function<void()> onClose) {
+QWidget* buildCard(const TextNotification& notification, const std::function<void()>& onClose) {
     auto* card = new QLabel(notification.text);
     card->setFixedHeight(60);
     if (onClose) {
@@ -73,7 +73,7 @@ private Q_SLOTS:
             [](std::function<void()> removeAll) {
                 auto* button = new QPushButton(QStringLiteral("Remove all"));
                 button->setObjectName(QStringLiteral("removeAll"));
-                QObject::connect(button, &QPushButton::clicked, button, removeAll);
+                QObject::connect(button, &QPushButton::clicked, button, std::move(removeAll));
                 return button;
             },
             _window.get());

@@ -32,6 +32,7 @@ using namespace std::chrono;
 using rpc::RpcStreamStatus;
 
 // Live heap bytes as the sanitizer's allocator counts them (absent without it).
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime's own name
 extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {

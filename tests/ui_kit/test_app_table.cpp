@@ -1,5 +1,5 @@
-#include "ui_kit/table/app_table.h"
 #include "theme/app_theme.h"
+#include "ui_kit/table/app_table.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,8 +1,8 @@
 // The clickable surface: inert without an action, and its hover and press fades, each checked at
 // exact moments of an animation clock the test moves by hand.
-#include "ui_kit/gesture_area/gesture_area.h"
 #include "support/manual_animation_driver.h"
 #include "ui_kit/animation/curves.h"
+#include "ui_kit/gesture_area/gesture_area.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,5 +1,5 @@
-#include "ui_kit/menu/menu_wrapper.h"
 #include "ui_kit/header/app_header.h"
+#include "ui_kit/menu/menu_wrapper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -81,7 +81,7 @@ private Q_SLOTS:
         int taps = 0;
         std::optional<QString> tapped = u"untouched"_s;
         TextWithHighlight text(source, velmo::theme::styles::body, base, linkColor, {},
-                               [&](std::optional<QString> value) {
+                               [&](const std::optional<QString>& value) {
                                    ++taps;
                                    tapped = value;
                                });

@@ -41,7 +41,7 @@ auto combineLatest(F combiner, const Stream<Ts>&... sources)
                                   state->latest));
             }
         };
-        auto sourceDone = [weak, onDone] {
+        auto sourceDone = [weak, onDone = std::move(onDone)] {
             const auto state = weak.lock();
             if (!state || state->cancelled) {
                 return;

@@ -40,7 +40,7 @@ QLabel* textLabel(const QString& text, const theme::TextStyle& style, QWidget* p
 }  // namespace
 
 QString PopupNotificationWidget::bodyText(const PopupNotification& notification) {
-    const QString message = core::AppLocalization::translate(notification.message());
+    QString message = core::AppLocalization::translate(notification.message());
     if (!notification.details()) {
         return message;
     }

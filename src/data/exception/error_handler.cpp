@@ -57,7 +57,7 @@ std::shared_ptr<const AppException> ErrorHandler::map(std::exception_ptr error) 
         return std::make_shared<core::NoInternetException>();
     }
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const core::PlatformChannelException& failure) {
         return std::make_shared<core::AppPlatformException>(failure.message().value_or(QString()));
     } catch (const HttpClientException& failure) {

@@ -4,7 +4,7 @@ namespace velmo::data {
 
 ServerPodWebSocketProvider::ServerPodWebSocketProvider(
     std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
-    std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive,
+    const std::shared_ptr<ServerPodClientProvider>& clientProvider, VpnCheck isVpnActive,
     std::shared_ptr<const core::Clock> clock)
     : ServerPodWebSocketProviderCore(std::move(internetConnectionManager), clientProvider,
                                      std::move(isVpnActive), std::move(clock)),

@@ -14,7 +14,7 @@ class ServerPodWebSocketProvider final : public ServerPodWebSocketProviderCore {
 public:
     ServerPodWebSocketProvider(
         std::shared_ptr<core::InternetConnectionManager> internetConnectionManager,
-        std::shared_ptr<ServerPodClientProvider> clientProvider, VpnCheck isVpnActive = {},
+        const std::shared_ptr<ServerPodClientProvider>& clientProvider, VpnCheck isVpnActive = {},
         std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
 
     // The latest message pushed to "devices.deviceStatus" (a DeviceConnectionStatus or a

@@ -31,7 +31,7 @@ QWidget* centred(QWidget* content, QWidget* parent) {
 
 }  // namespace
 
-SignInContent::SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent)
+SignInContent::SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* parent)
     : QWidget(parent), _bloc(bloc) {
     setObjectName(u"signInContent"_s);
     const auto& colors = theme::colors();
@@ -65,7 +65,7 @@ SignInContent::SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent)
     auto* description = new ui_kit::TextWithHighlight(
         core::AppLocalization::translate("signInScreen.completeBrowser.description"),
         theme::styles::title, colors.secondaryInterface(), colors.link(), std::nullopt,
-        [this](std::optional<QString>) { goBackToTryAgain(); }, note, Qt::AlignCenter);
+        [this](const std::optional<QString>&) { goBackToTryAgain(); }, note, Qt::AlignCenter);
     description->setObjectName(u"browserNoteDescription"_s);
     description->setWordWrap(true);
     description->setMinimumHeight(description->heightForWidth(noteWidth));

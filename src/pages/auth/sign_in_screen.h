@@ -17,7 +17,7 @@ class SignInContent final : public QWidget {
     Q_OBJECT
 
 public:
-    SignInContent(std::shared_ptr<SignInBloc> bloc, QWidget* parent = nullptr);
+    SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* parent = nullptr);
 
     void render(const SignInState& state);
     [[nodiscard]] bool showsBrowserNote() const;

@@ -17,7 +17,7 @@ namespace velmo::pages {
 
 using namespace Qt::StringLiterals;
 
-HomeContent::HomeContent(std::shared_ptr<HomeBloc> bloc, QWidget* parent)
+HomeContent::HomeContent(const std::shared_ptr<HomeBloc>& bloc, QWidget* parent)
     : QWidget(parent), _bloc(bloc) {
     setObjectName(u"homeContent"_s);
     const auto tr = [](const char* key) { return core::AppLocalization::translate(key); };

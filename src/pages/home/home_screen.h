@@ -27,7 +27,7 @@ class HomeContent final : public QWidget {
     Q_OBJECT
 
 public:
-    HomeContent(std::shared_ptr<HomeBloc> bloc, QWidget* parent = nullptr);
+    HomeContent(const std::shared_ptr<HomeBloc>& bloc, QWidget* parent = nullptr);
 
     void render(const HomeState& state);
 

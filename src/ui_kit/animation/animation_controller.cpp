@@ -22,7 +22,7 @@ bool AnimationController::isAnimating() const {
     return _animation.state() == QAbstractAnimation::Running;
 }
 
-void AnimationController::animateTo(double target, int durationMs, QEasingCurve curve,
+void AnimationController::animateTo(double target, int durationMs, const QEasingCurve& curve,
                                     std::function<void()> onComplete) {
     target = std::clamp(target, 0.0, 1.0);
     _animation.stop();

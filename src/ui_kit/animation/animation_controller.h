@@ -24,7 +24,7 @@ public:
     // Moves from the present value to `target` in `durationMs` along `curve`. `onComplete` runs
     // when the target is reached, not when a newer call supersedes this one. A target equal to
     // the present value completes at once.
-    void animateTo(double target, int durationMs, QEasingCurve curve = QEasingCurve::Linear,
+    void animateTo(double target, int durationMs, const QEasingCurve& curve = QEasingCurve::Linear,
                    std::function<void()> onComplete = {});
     // Linear runs to 1 or 0 whose length is the share of the full duration still to go.
     void forward(std::function<void()> onComplete = {});

@@ -36,14 +36,14 @@ QString cssColor(const QColor& color) {
 
 }  // namespace
 
-TextWithHighlight::TextWithHighlight(QString text, theme::TextStyle style, QColor color,
+TextWithHighlight::TextWithHighlight(const QString& text, theme::TextStyle style, QColor color,
                                      std::optional<QColor> linkColor,
                                      std::optional<QColor> highlightColor, LinkTap onLinkTap,
                                      QWidget* parent, Qt::Alignment textAlign)
     : QLabel(parent),
-      _color(std::move(color)),
-      _linkColor(std::move(linkColor)),
-      _highlightColor(std::move(highlightColor)),
+      _color(color),
+      _linkColor(linkColor),
+      _highlightColor(highlightColor),
       _onLinkTap(std::move(onLinkTap)) {
     setFont(style.font());
     setTextFormat(Qt::RichText);

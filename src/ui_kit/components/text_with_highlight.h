@@ -20,7 +20,7 @@ public:
     // Called with the link's target, or with nothing for a link without one.
     using LinkTap = std::function<void(std::optional<QString> target)>;
 
-    TextWithHighlight(QString text, theme::TextStyle style, QColor color,
+    TextWithHighlight(const QString& text, theme::TextStyle style, QColor color,
                       std::optional<QColor> linkColor = {},
                       std::optional<QColor> highlightColor = {}, LinkTap onLinkTap = {},
                       QWidget* parent = nullptr, Qt::Alignment textAlign = Qt::AlignLeft);

@@ -48,7 +48,7 @@ GestureArea::GestureArea(QWidget* child, HoverConfiguration hoverConfig, TapConf
       _layout(new QVBoxLayout(this)),
       _hoverConfig(std::move(hoverConfig)),
       _tapConfig(std::move(tapConfig)),
-      _decoration(std::move(decoration)),
+      _decoration(decoration),
       _insets(insets),
       _fade(0, 0.0, this),
       _color(0, 0.0, this) {
@@ -109,7 +109,7 @@ void GestureArea::setTapConfiguration(TapConfiguration config) {
 
 void GestureArea::setDecoration(BoxDecoration decoration) {
     const bool colorChanged = decoration.color != _decoration.color;
-    _decoration = std::move(decoration);
+    _decoration = decoration;
     applyMargins();
     if (colorChanged) {
         setColorTween();
@@ -249,7 +249,7 @@ void GestureArea::handleTapUp() {
     }
 }
 
-void GestureArea::onTap() {
+void GestureArea::onTap() const {
     if (auto action = _tapConfig.onTap) {
         action();
     }

@@ -86,7 +86,7 @@ private:
     void onExit();
     void handleTapDown();
     void handleTapUp();
-    void onTap();
+    void onTap() const;
 
     void setOpacityTween();
     void setColorTween();

@@ -34,7 +34,7 @@ private:
     HardwareInfo _info;
 };
 
-void useNativeAnswer(std::function<QVariantMap()> answer) {
+void useNativeAnswer(const std::function<QVariantMap()>& answer) {
     PlatformInfoService::setPlatformInfoFactory(
         [answer] { return std::make_unique<ScriptedPlatformInfo>(answer); });
 }

@@ -38,7 +38,7 @@ bool normalise(const std::basic_string<Char>& value, std::string& out) {
     }
     out.clear();
     for (auto it = begin; it != end; ++it) {
-        const auto c = static_cast<unsigned int>(*it);
+        const auto c = static_cast<unsigned int>(static_cast<unsigned char>(*it));
         if (c > 0x7f) {
             return false;
         }

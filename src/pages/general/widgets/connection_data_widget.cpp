@@ -70,7 +70,8 @@ void ConnectionDataWidget::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     for (int step = shadowBlur; step > 0; --step) {
         QColor layer = palette.cardShadow();
-        layer.setAlphaF(layer.alphaF() * (1.0 - double(step) / shadowBlur) * 0.35);
+        layer.setAlphaF(
+            static_cast<float>(layer.alphaF() * (1.0 - double(step) / shadowBlur) * 0.35));
         painter.setBrush(layer);
         painter.drawRoundedRect(card.adjusted(-step, -step + 3, step, step + 3), cardRadius + step,
                                 cardRadius + step);

@@ -6,7 +6,7 @@
 namespace velmo::pages {
 
 HomeBloc::HomeBloc(std::shared_ptr<core::AuthNavigation> router,
-                   std::shared_ptr<domain::GetCurrentUserUseCase> getCurrentUser,
+                   const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
                    std::shared_ptr<domain::LogOutUseCase> logOut,
                    std::shared_ptr<domain::ObserveUserUseCase> observeUser)
     : Bloc(HomeState{getCurrentUser->execute(core::noParams), true, generalTab}),

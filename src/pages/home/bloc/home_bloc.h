@@ -32,7 +32,7 @@ struct HomeState {
 
     [[nodiscard]] HomeState copyWith(std::optional<bool> menuExpanded,
                                      std::optional<int> index = {},
-                                     std::optional<domain::User> newUser = {}) const {
+                                     const std::optional<domain::User>& newUser = {}) const {
         return HomeState{newUser.value_or(user), menuExpanded.value_or(isMenuExpanded),
                          index.value_or(tabIndex)};
     }
@@ -44,7 +44,7 @@ public:
     static constexpr int myDevicesTab = 1;
 
     HomeBloc(std::shared_ptr<core::AuthNavigation> router,
-             std::shared_ptr<domain::GetCurrentUserUseCase> getCurrentUser,
+             const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
              std::shared_ptr<domain::LogOutUseCase> logOut,
              std::shared_ptr<domain::ObserveUserUseCase> observeUser);
 

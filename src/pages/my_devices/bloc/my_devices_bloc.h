@@ -25,9 +25,9 @@ struct MyDevicesState {
     QList<domain::Device> devices;
     bool hasError = false;
 
-    [[nodiscard]] MyDevicesState copyWith(bool loading,
-                                          std::optional<QList<domain::Device>> newDevices = {},
-                                          std::optional<bool> error = {}) const {
+    [[nodiscard]] MyDevicesState copyWith(
+        bool loading, const std::optional<QList<domain::Device>>& newDevices = {},
+        std::optional<bool> error = {}) const {
         return MyDevicesState{loading, newDevices.value_or(devices), error.value_or(hasError)};
     }
     bool operator==(const MyDevicesState&) const = default;
