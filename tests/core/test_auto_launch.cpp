@@ -57,11 +57,26 @@ private Q_SLOTS:
 
     void setupRegistersWithoutWaiting() {
         auto registration = std::make_shared<RecordingRegistration>();
-        const auto outcome = test::await(AutoLaunchService(registration).setup());
+        const auto outcome =
+            test::await(AutoLaunchService(registration, u"/opt/velmo/velmo"_s).setup());
         QVERIFY(outcome.finished && !outcome.error);
         QVERIFY(registration->calls.isEmpty());  // started, not awaited
-        QTRY_COMPARE(registration->calls,
-                     QStringList{u"Velmo -> "_s + QCoreApplication::applicationFilePath()});
+        QTRY_COMPARE(registration->calls, QStringList{u"Velmo -> /opt/velmo/velmo"_s});
+    }
+
+    void programInItsBuildFolderRegistersNothing() {
+        // This test program runs from the build folder, like a developer's run of Velmo.
+        QVERIFY(!AutoLaunchService::defaultBuildFolder().isEmpty());
+        auto registration = std::make_shared<RecordingRegistration>();
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Start at log-in is not registered for a program in its build folder");
+        QVERIFY(!test::await(AutoLaunchService(registration).setup()).error);
+        // A neighbour whose name merely starts like the folder is not inside it.
+        const QString folder = u"/work/build"_s;
+        QVERIFY(!test::await(
+                     AutoLaunchService(registration, u"/work/build-old/velmo"_s, folder).setup())
+                     .error);
+        QTRY_COMPARE(registration->calls, QStringList{u"Velmo -> /work/build-old/velmo"_s});
     }
 
     void registrationFailureIsLoggedOnly() {

@@ -4,6 +4,8 @@
 #include "core/managers/package_info_manager.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 
 #include <chrono>
 
@@ -21,14 +23,32 @@ QCoro::Task<void> enableLater(std::shared_ptr<AutoLaunchRegistration> registrati
 }  // namespace
 
 AutoLaunchService::AutoLaunchService(std::shared_ptr<AutoLaunchRegistration> registration,
-                                     QString executablePath)
-    : _registration(std::move(registration)), _executablePath(std::move(executablePath)) {}
+                                     QString executablePath, QString buildFolder)
+    : _registration(std::move(registration)),
+      _executablePath(std::move(executablePath)),
+      _buildFolder(std::move(buildFolder)) {}
+
+QString AutoLaunchService::defaultBuildFolder() {
+#if defined(VELMO_BUILD_FOLDER)
+    return QStringLiteral(VELMO_BUILD_FOLDER);
+#else
+    return {};
+#endif
+}
 
 QCoro::Task<void> AutoLaunchService::setup() {
     // Copied before the first suspension: callers may let the service go once this returns.
     auto registration = _registration;
     const QString path =
         _executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : _executablePath;
+    if (!_buildFolder.isEmpty()) {
+        const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(_buildFolder)) + u'/';
+        if (QDir::cleanPath(QDir::fromNativeSeparators(path)).startsWith(folder)) {
+            qInfo().noquote() << "Start at log-in is not registered for a program in its build "
+                                 "folder";
+            co_return;
+        }
+    }
     const AppInfo info = co_await PackageInfoManager::getAppInfo();
     runDetached(enableLater(std::move(registration), info.appName, path),
                 "start at log-in registration");
