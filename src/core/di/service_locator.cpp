@@ -60,10 +60,10 @@ std::shared_ptr<void> ServiceLocator::resolve(std::type_index type, const char* 
     return entry->instance;
 }
 
-void ServiceLocator::startAsync(std::shared_ptr<Entry> entry,
+void ServiceLocator::startAsync(const std::shared_ptr<Entry>& entry,
                                 std::function<QCoro::Task<std::shared_ptr<void>>()> construct) {
     [[maybe_unused]] auto detached =
-        runAsync(QPointer<ServiceLocator>(this), std::move(entry), std::move(construct));
+        runAsync(QPointer<ServiceLocator>(this), entry, std::move(construct));
 }
 
 QCoro::Task<void> ServiceLocator::runAsync(

@@ -149,7 +149,7 @@ private:
     }
 
     void add(std::shared_ptr<Entry> entry);
-    void startAsync(std::shared_ptr<Entry> entry,
+    void startAsync(const std::shared_ptr<Entry>& entry,
                     std::function<QCoro::Task<std::shared_ptr<void>>()> construct);
     static QCoro::Task<void> runAsync(
         QPointer<ServiceLocator> self, std::weak_ptr<Entry> weak,

@@ -30,11 +30,11 @@ std::shared_ptr<HomeBloc> HomeBloc::create() {
 
 std::shared_ptr<HomeBloc> HomeBloc::create(
     std::shared_ptr<core::AuthNavigation> router,
-    std::shared_ptr<domain::GetCurrentUserUseCase> getCurrentUser,
+    const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
     std::shared_ptr<domain::LogOutUseCase> logOut,
     std::shared_ptr<domain::ObserveUserUseCase> observeUser) {
-    auto bloc = std::make_shared<HomeBloc>(std::move(router), std::move(getCurrentUser),
-                                           std::move(logOut), std::move(observeUser));
+    auto bloc = std::make_shared<HomeBloc>(std::move(router), getCurrentUser, std::move(logOut),
+                                           std::move(observeUser));
     bloc->subscribeToUser();
     return bloc;
 }

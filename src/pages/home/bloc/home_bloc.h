@@ -52,7 +52,7 @@ public:
     [[nodiscard]] static std::shared_ptr<HomeBloc> create();
     [[nodiscard]] static std::shared_ptr<HomeBloc> create(
         std::shared_ptr<core::AuthNavigation> router,
-        std::shared_ptr<domain::GetCurrentUserUseCase> getCurrentUser,
+        const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
         std::shared_ptr<domain::LogOutUseCase> logOut,
         std::shared_ptr<domain::ObserveUserUseCase> observeUser);
 
