@@ -41,7 +41,8 @@ HomeContent::HomeContent(const std::shared_ptr<HomeBloc>& bloc, QWidget* parent)
     _sideBar = new ui_kit::AppSideBar(
         {{tr("sideBar.general"), theme::icons::general, [this] { onTabChanged(0); }},
          {tr("sideBar.myDevices"), theme::icons::myDevices, [this] { onTabChanged(1); }}});
-    row->addWidget(_sideBar, 0, Qt::AlignTop);
+    // A column along the whole left edge, from the header down to the footer.
+    row->addWidget(_sideBar);
     auto* pageArea = new QWidget();
     _pages = new QStackedLayout(pageArea);
     _generalPage = buildGeneralTab(pageArea);
@@ -50,6 +51,7 @@ HomeContent::HomeContent(const std::shared_ptr<HomeBloc>& bloc, QWidget* parent)
     column->addWidget(body, 1);
     // Header and side bar cast their shadows over the pages.
     header->raise();
+    _sideBar->raise();
 
     _controller = new ui_kit::SideBarControllerWidget(
         root, state.tabIndex, state.isMenuExpanded,
