@@ -5,9 +5,11 @@ clang-tidy reads the compile database of the `lint` preset: a Clang configuratio
 that GCC's precompiled headers and flags of the other builds do not get in its way. Only what the
 sources need to be parsed is built there (generated code, moc output, Clang's precompiled headers).
 
-Usage: tools/lint.py [--format-only] [--since REF] [--jobs N]
+Usage: tools/lint.py [--format-only] [--since REF | --since-clean] [--jobs N]
   --since REF   clang-tidy only the translation units that changed since REF, or that include a
                 project header that changed (clang-format always checks every file).
+  --since-clean the same since the last commit at which a whole run found nothing, as recorded in
+                tools/lint_clean_commit (CI runs this: a whole run takes half an hour on 2 cores).
 Prints each finding; exit status 1 when there is one.
 """
 import argparse
@@ -20,6 +22,7 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLEAN_COMMIT = os.path.join(ROOT, "tools", "lint_clean_commit")
 BUILD = os.path.join(ROOT, "build", "lint")
 SOURCE_DIRS = ("src/", "devstack/", "tests/", "bench/")
 FINDING = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*)$")
@@ -49,6 +52,8 @@ def check_format(files):
 def prepare_database():
     if not os.path.exists(os.path.join(BUILD, "build.ninja")):
         run("cmake", "--preset", "lint")
+    # Configured anew first if the sources changed, so new targets are in the list below.
+    run("ninja", "-C", BUILD, "build.ninja")
     targets = run("ninja", "-C", BUILD, "-t", "targets", "all").stdout.splitlines()
     wanted = sorted({line.split(":")[0] for line in targets
                      if re.match(r"^[^:]*(_autogen|\.pch): ", line)
@@ -91,8 +96,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--format-only", action="store_true")
     parser.add_argument("--since")
+    parser.add_argument("--since-clean", action="store_true")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
+    if args.since_clean:
+        with open(CLEAN_COMMIT) as file:
+            args.since = file.read().strip()
 
     started = time.monotonic()
     files = tracked_sources()
@@ -101,14 +110,14 @@ def main():
     if args.format_only:
         return 1 if problems else 0
 
-    database = prepare_database()
     ours = {os.path.join(ROOT, path) for path in files if path.endswith(".cpp")}
-    units = [entry for entry in database if entry["file"] in ours]
     if args.since:
         changed = changed_since(args.since)
         headers = {path for path in changed if path.endswith(".h")}
-        units = [entry for entry in units
-                 if entry["file"] in changed or includes_changed(entry["file"], headers)]
+        ours = {source for source in ours
+                if source in changed or includes_changed(source, headers)}
+    # The compile database costs minutes to prepare: only when there is something to check.
+    units = [entry for entry in prepare_database() if entry["file"] in ours] if ours else []
     findings = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for result in pool.map(tidy, units):
@@ -118,6 +127,9 @@ def main():
     scope = f"changed since {args.since}" if args.since else "all"
     print(f"clang-tidy: {len(units)} translation units ({scope}), {len(findings)} findings, "
           f"{time.monotonic() - started:.0f} s in all")
+    if not args.since and not problems and not findings:
+        print("The whole tree is clean: record it with "
+              "git rev-parse HEAD > tools/lint_clean_commit")
     return 1 if problems or findings else 0
 
 
