@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace velmo::app {
 
@@ -16,6 +17,8 @@ namespace {
 
 // What a later start sends; anything else on the socket is ignored.
 constexpr QByteArrayView activateRequest = "activate\n";
+// How long a connection may take to send it.
+constexpr std::chrono::seconds requestDeadline{5};
 
 QString lockPath(const QString& key) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -28,13 +31,15 @@ QString lockPath(const QString& key) {
 }  // namespace
 
 SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent), _key(std::move(key)), _lock(std::make_unique<QLockFile>(lockPath(_key))) {
+    : QObject(parent), _key(std::move(key)), _lock(lockPath(_key)) {
     // A lock whose process is gone is stale at once; a live holder's lock never is.
-    _lock->setStaleLockTime(0);
+    _lock.setStaleLockTime(0);
     _server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // A caller that connects and says nothing is not left open.
+            QTimer::singleShot(requestDeadline, socket, [socket] { socket->abort(); });
             connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
                 // One short request per connection: a longer one is not ours.
                 if (socket->bytesAvailable() > activateRequest.size()) {
@@ -55,8 +60,8 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
 
 SingleInstance::~SingleInstance() {
     _server.close();
-    if (_lock->isLocked()) {
-        _lock->unlock();
+    if (_lock.isLocked()) {
+        _lock.unlock();
     }
 }
 
@@ -76,13 +81,13 @@ QString SingleInstance::defaultKey() {
 }
 
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait) {
-    if (_lock->tryLock(0)) {
+    if (_lock.tryLock(0)) {
         listen();
         return Role::primary;
     }
-    if (_lock->error() != QLockFile::LockFailedError) {
+    if (_lock.error() != QLockFile::LockFailedError) {
         // Without a lock there is no telling: run rather than refuse to start.
-        qWarning().noquote() << "The single-instance lock cannot be created:" << _lock->fileName();
+        qWarning().noquote() << "The single-instance lock cannot be created:" << _lock.fileName();
         listen();
         return Role::primary;
     }

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <chrono>
-#include <memory>
 
 namespace velmo::app {
 
@@ -40,7 +39,7 @@ private:
     bool handOver(std::chrono::milliseconds wait);
 
     QString _key;
-    std::unique_ptr<QLockFile> _lock;
+    QLockFile _lock;
     QLocalServer _server;
 };
 
