@@ -1,11 +1,11 @@
 // The clickable surface: inert without an action, and its hover and press fades, each checked at
 // exact moments of an animation clock the test moves by hand.
+#include "support/hover_events.h"
 #include "support/manual_animation_driver.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
@@ -15,15 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void enter(QWidget* widget) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
+using velmo::test::enter;
+using velmo::test::leave;
 
 struct Counters {
     int taps = 0;

@@ -1,3 +1,4 @@
+#include "support/hover_events.h"
 #include "theme/app_theme.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 #include "ui_kit/side_bar/app_side_bar.h"
@@ -5,7 +6,6 @@
 #include "ui_kit/side_bar/side_bar_list_item.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QTest>
 #include <QTimer>
@@ -17,15 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void enter(QWidget* widget) {
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(widget, &event);
-}
+using velmo::test::enter;
+using velmo::test::leave;
 
 }  // namespace
 
