@@ -88,6 +88,29 @@ private Q_SLOTS:
         QVERIFY(_wrapper->isMenuOpen());
     }
 
+    void checkItemFlipsItsTickAndWidensForItsTitle() {
+        bool reported = false;
+        MenuAction check{u"Start this program whenever I sign in to the computer"_s,
+                         theme::icons::exit, [&reported] { reported = true; }, true};
+        build({check, logoutItem().first()});
+        QTest::mouseClick(_wrapper->anchor(), Qt::LeftButton);
+        auto* menu = _wrapper->layer()->menu();
+        auto* entry = menu->entries().first();
+        QVERIFY(entry->checkBox() && entry->checkBox()->isChecked());
+        QVERIFY(!menu->entries().last()->checkBox());
+
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QVERIFY(reported);
+        QVERIFY(!entry->checkBox()->isChecked());
+        QCOMPARE(entry->accessibleDescription(), u"off"_s);
+
+        // The long title fits on one line, and the wider panel keeps the window's edge inset.
+        const QRect panel = menu->panelRect().translated(menu->pos());
+        QVERIFY(panel.width() > 200);
+        QVERIFY(entry->width() >= entry->sizeHint().width());
+        QCOMPARE(panel.right() + 1, 1200 - 8);
+    }
+
     void backdropClickCloses() {
         build(logoutItem());
         QTest::mouseClick(_wrapper->anchor(), Qt::LeftButton);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmo::ui_kit {
 
 namespace {
@@ -17,10 +19,16 @@ QWidget* actionContent(const MenuAction& action) {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* icon = new QLabel(content);
-    icon->setPixmap(action.icon.pixmap(20, std::nullopt, content->devicePixelRatioF()));
-    icon->setFixedSize(20, 20);
-    row->addWidget(icon);
+    if (action.checked) {
+        auto* box = new MenuCheckBox(*action.checked, content);
+        box->setFixedSize(20, 20);
+        row->addWidget(box);
+    } else {
+        auto* icon = new QLabel(content);
+        icon->setPixmap(action.icon.pixmap(20, std::nullopt, content->devicePixelRatioF()));
+        icon->setFixedSize(20, 20);
+        row->addWidget(icon);
+    }
     auto* title = new QLabel(action.title, content);
     title->setFont(theme::styles::body.font());
     QPalette palette = title->palette();
@@ -39,11 +47,64 @@ QColor hoverFill() {
 
 }  // namespace
 
+MenuCheckBox::MenuCheckBox(bool checked, QWidget* parent) : QWidget(parent), _checked(checked) {
+    setObjectName(QStringLiteral("menuCheckBox"));
+}
+
+void MenuCheckBox::setChecked(bool checked) {
+    if (checked != _checked) {
+        _checked = checked;
+        update();
+    }
+}
+
+void MenuCheckBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+    if (!_checked) {
+        painter.setPen(QPen(theme::colors().secondaryInterface(), 1.5));
+        painter.drawRoundedRect(box, 3.5, 3.5);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::colors().accent());
+    painter.drawRoundedRect(box.adjusted(-0.75, -0.75, 0.75, 0.75), 4, 4);
+    QPen tick(theme::colors().primary(), 1.8);
+    tick.setCapStyle(Qt::RoundCap);
+    tick.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF tickPoints[] = {
+        {box.left() + box.width() * 0.24, box.top() + box.height() * 0.52},
+        {box.left() + box.width() * 0.43, box.top() + box.height() * 0.71},
+        {box.left() + box.width() * 0.77, box.top() + box.height() * 0.31}};
+    painter.drawPolyline(tickPoints, 3);
+}
+
 MenuActionWidget::MenuActionWidget(const MenuAction& action, QWidget* parent)
-    : GestureArea(actionContent(action), {HoverEffect::color, hoverFill()}, {0.7, action.onTap}, {},
+    : GestureArea(actionContent(action), {HoverEffect::color, hoverFill()}, {0.7, {}}, {},
                   QMargins(12, 12, 12, 12), parent) {
     setObjectName(QStringLiteral("menuAction"));
     setAccessibleName(action.title);
+    _checkBox = findChild<MenuCheckBox*>();
+    // Set apart from the construction so that the tick box exists when a tap arrives.
+    setTapConfiguration({0.7, [this, onTap = action.onTap] { onTapped(onTap); }});
+    if (_checkBox) {
+        setAccessibleDescription(_checkBox->isChecked() ? QStringLiteral("on")
+                                                        : QStringLiteral("off"));
+    }
+}
+
+void MenuActionWidget::onTapped(const std::function<void()>& onTap) {
+    if (_checkBox) {
+        _checkBox->setChecked(!_checkBox->isChecked());
+        setAccessibleDescription(_checkBox->isChecked() ? QStringLiteral("on")
+                                                        : QStringLiteral("off"));
+    }
+    if (onTap) {
+        onTap();
+    }
 }
 
 MenuWidget::MenuWidget(const QList<MenuItem>& items, int width, QWidget* parent)
@@ -53,12 +114,14 @@ MenuWidget::MenuWidget(const QList<MenuItem>& items, int width, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(reach, reach, reach, reach);
     column->setSpacing(0);
+    int widest = width;
     for (const auto& item : items) {
         auto* entry = new MenuActionWidget(item, this);
         column->addWidget(entry);
         _entries.append(entry);
+        widest = std::max(widest, entry->sizeHint().width());
     }
-    setFixedWidth(width + 2 * reach);
+    setFixedWidth(widest + 2 * reach);
     setFixedHeight(column->sizeHint().height());
 }
 

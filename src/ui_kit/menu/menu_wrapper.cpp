@@ -61,14 +61,13 @@ void MenuWrapper::closeMenu() {
     }
 }
 
-MenuPlacement MenuWrapper::calculateMenuMarginAndAlign(const QWidget* context) const {
+MenuPlacement MenuWrapper::calculateMenuMarginAndAlign(const QWidget* context, double width) const {
     const QWidget* window = context ? context->window() : this->window();
     std::optional<QRectF> anchor;
     if (_anchor->isVisible() && _anchor->width() > 0) {
         anchor = QRectF(QRect(_anchor->mapTo(window, QPoint(0, 0)), _anchor->size()));
     }
-    return ui_kit::calculateMenuMarginAndAlign(anchor, QSizeF(window->size()), menuWidth,
-                                               menuInsets);
+    return ui_kit::calculateMenuMarginAndAlign(anchor, QSizeF(window->size()), width, menuInsets);
 }
 
 MenuLayer::MenuLayer(MenuWrapper* wrapper, const QList<MenuItem>& items, QWidget* window)
@@ -90,7 +89,7 @@ void MenuLayer::relayout() {
         return;
     }
     // Computed on every layout, so the menu follows its anchor while the window resizes.
-    const auto placement = _wrapper->calculateMenuMarginAndAlign(this);
+    const auto placement = _wrapper->calculateMenuMarginAndAlign(this, _menu->panelRect().width());
     const int reach = _menu->shadowReach();
     const QRectF panel = placeMenu(placement, QSizeF(size()), QSizeF(_menu->panelRect().size()));
     _menu->move(qRound(panel.x()) - reach, qRound(panel.y()) - reach);

@@ -35,8 +35,10 @@ public:
     [[nodiscard]] GestureArea* anchor() const { return _anchor; }
     [[nodiscard]] MenuLayer* layer() const { return _layer; }
 
-    // The placement against the window of `context`.
-    [[nodiscard]] MenuPlacement calculateMenuMarginAndAlign(const QWidget* context) const;
+    // The placement against the window of `context` of a menu `width` wide (the panel grows past
+    // menuWidth for a long entry).
+    [[nodiscard]] MenuPlacement calculateMenuMarginAndAlign(const QWidget* context,
+                                                            double width = menuWidth) const;
 
 Q_SIGNALS:
     void menuClosed();
