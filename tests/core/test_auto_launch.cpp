@@ -1,6 +1,7 @@
-// Start at log-in: the service hands the application name and executable path to the platform
-// registration without waiting for it and survives its failure; the XDG autostart entry is
-// quoted per the desktop entry rules, written atomically, and rewritten only when the path moves.
+// Start at log-in: the service applies the employee's remembered choice (on by default) through
+// the platform registration without waiting for it and survives its failure; the XDG autostart
+// entry is quoted per the desktop entry rules, carries the log-in start argument, is written
+// atomically, rewritten only when the command changes, and removed when turned off.
 #include "core/managers/package_info_manager.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,13 +26,27 @@ public:
     QStringList calls;
     bool fail = false;
 
-    QCoro::Task<void> enable(const QString& appName, const QString& executablePath) override {
-        calls << appName + u" -> "_s + executablePath;
+    QCoro::Task<void> enable(const QString& appName, const QString& executablePath,
+                             const QStringList& arguments) override {
+        calls << appName + u" -> "_s +
+                     QStringList(QStringList{executablePath} + arguments).join(u' ');
         if (fail) {
             throw std::runtime_error("access denied");
         }
         co_return;
     }
+
+    QCoro::Task<void> disable(const QString& appName) override {
+        calls << appName + u" removed"_s;
+        co_return;
+    }
+};
+
+// Settings of their own in a temporary folder.
+struct TemporarySettings {
+    QTemporaryDir folder;
+    std::shared_ptr<QSettings> settings =
+        std::make_shared<QSettings>(folder.filePath(u"settings.ini"_s), QSettings::IniFormat);
 };
 
 QByteArray readFile(const QString& path) {
@@ -56,35 +72,69 @@ private Q_SLOTS:
     }
 
     void setupRegistersWithoutWaiting() {
+        TemporarySettings store;
         auto registration = std::make_shared<RecordingRegistration>();
-        const auto outcome =
-            test::await(AutoLaunchService(registration, u"/opt/velmo/velmo"_s).setup());
+        const auto outcome = test::await(
+            AutoLaunchService(registration, u"/opt/velmo/velmo"_s, {}, store.settings).setup());
         QVERIFY(outcome.finished && !outcome.error);
         QVERIFY(registration->calls.isEmpty());  // started, not awaited
-        QTRY_COMPARE(registration->calls, QStringList{u"Velmo -> /opt/velmo/velmo"_s});
+        QTRY_COMPARE(registration->calls, QStringList{u"Velmo -> /opt/velmo/velmo --autostart"_s});
+    }
+
+    void theChoiceIsRememberedAndApplied() {
+        TemporarySettings store;
+        auto registration = std::make_shared<RecordingRegistration>();
+        AutoLaunchService service(registration, u"/opt/velmo/velmo"_s, {}, store.settings);
+        QVERIFY(service.isEnabled());  // on until turned off
+
+        QVERIFY(!test::await(service.setEnabled(false)).error);
+        QTRY_COMPARE(registration->calls, QStringList{u"Velmo removed"_s});
+        // The next run reads the choice from the settings file and keeps the entry away.
+        auto reopened =
+            std::make_shared<QSettings>(store.settings->fileName(), QSettings::IniFormat);
+        AutoLaunchService nextRun(registration, u"/opt/velmo/velmo"_s, {}, reopened);
+        QVERIFY(!nextRun.isEnabled());
+        QVERIFY(!test::await(nextRun.setup()).error);
+        QTRY_COMPARE(registration->calls.size(), 2);
+        QCOMPARE(registration->calls.last(), u"Velmo removed"_s);
+
+        QVERIFY(!test::await(nextRun.setEnabled(true)).error);
+        QTRY_COMPARE(registration->calls.size(), 3);
+        QCOMPARE(registration->calls.last(), u"Velmo -> /opt/velmo/velmo --autostart"_s);
     }
 
     void programInItsBuildFolderRegistersNothing() {
         // This test program runs from the build folder, like a developer's run of Velmo.
         QVERIFY(!AutoLaunchService::defaultBuildFolder().isEmpty());
+        TemporarySettings store;
         auto registration = std::make_shared<RecordingRegistration>();
         QTest::ignoreMessage(QtInfoMsg,
                              "Start at log-in is not registered for a program in its build folder");
-        QVERIFY(!test::await(AutoLaunchService(registration).setup()).error);
+        QVERIFY(
+            !test::await(AutoLaunchService(registration, {},
+                                           AutoLaunchService::defaultBuildFolder(), store.settings)
+                             .setup())
+                 .error);
         // A neighbour whose name merely starts like the folder is not inside it.
         const QString folder = u"/work/build"_s;
-        QVERIFY(!test::await(
-                     AutoLaunchService(registration, u"/work/build-old/velmo"_s, folder).setup())
+        QVERIFY(!test::await(AutoLaunchService(registration, u"/work/build-old/velmo"_s, folder,
+                                               store.settings)
+                                 .setup())
                      .error);
-        QTRY_COMPARE(registration->calls, QStringList{u"Velmo -> /work/build-old/velmo"_s});
+        QTRY_COMPARE(registration->calls,
+                     QStringList{u"Velmo -> /work/build-old/velmo --autostart"_s});
     }
 
     void registrationFailureIsLoggedOnly() {
+        TemporarySettings store;
         auto registration = std::make_shared<RecordingRegistration>();
         registration->fail = true;
         QTest::ignoreMessage(QtWarningMsg,
                              "Background task start at log-in registration failed: access denied");
-        QVERIFY(!test::await(AutoLaunchService(registration, u"/opt/velmo/velmo"_s).setup()).error);
+        QVERIFY(
+            !test::await(
+                 AutoLaunchService(registration, u"/opt/velmo/velmo"_s, {}, store.settings).setup())
+                 .error);
         QTRY_COMPARE(registration->calls.size(), 1);
     }
 
@@ -109,12 +159,13 @@ private Q_SLOTS:
         QTemporaryDir config;
         const QString folder = config.filePath(u"autostart"_s);  // created on demand
         XdgAutostartRegistration registration(folder);
-        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s)).error);
+        const QStringList login{u"--autostart"_s};
+        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s, login)).error);
         const QString entry = folder + u"/Velmo.desktop"_s;
         QCOMPARE(readFile(entry), QByteArray("[Desktop Entry]\n"
                                              "Type=Application\n"
                                              "Name=Velmo\n"
-                                             "Exec=\"/opt/velmo/velmo\"\n"
+                                             "Exec=\"/opt/velmo/velmo\" \"--autostart\"\n"
                                              "Terminal=false\n"
                                              "X-GNOME-Autostart-enabled=true\n"));
 
@@ -125,13 +176,19 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
-        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s)).error);
+        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s, login)).error);
         QCOMPARE(QFileInfo(entry).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
 
-        // ...and a moved program is followed.
-        QVERIFY(!test::await(registration.enable(u"Velmo"_s, u"/home/ann/velmo/velmo"_s)).error);
-        QVERIFY(readFile(entry).contains("Exec=\"/home/ann/velmo/velmo\"\n"));
+        // ...a moved program is followed...
+        QVERIFY(
+            !test::await(registration.enable(u"Velmo"_s, u"/home/ann/velmo/velmo"_s, login)).error);
+        QVERIFY(readFile(entry).contains("Exec=\"/home/ann/velmo/velmo\" \"--autostart\"\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"Velmo.desktop"_s});
+
+        // ...and turning it off removes the entry, twice over without complaint.
+        QVERIFY(!test::await(registration.disable(u"Velmo"_s)).error);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!test::await(registration.disable(u"Velmo"_s)).error);
     }
 
     void unusableInputFailsClearly_data() {
@@ -148,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QTemporaryDir config;
         XdgAutostartRegistration registration(config.path());
-        const auto outcome = test::await(registration.enable(name, path));
+        const auto outcome = test::await(registration.enable(name, path, {}));
         QVERIFY(test::errorMessage(outcome.error).startsWith(u"Autostart entry: "_s));
         QVERIFY(QDir(config.path()).isEmpty());
     }
@@ -160,7 +217,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         XdgAutostartRegistration registration(blocked);
-        const auto outcome = test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s));
+        const auto outcome =
+            test::await(registration.enable(u"Velmo"_s, u"/opt/velmo/velmo"_s, {}));
         QVERIFY(test::errorMessage(outcome.error).contains(u"cannot create the folder"_s));
     }
 

@@ -13,20 +13,27 @@ namespace velmo::core {
 
 namespace {
 
-QCoro::Task<void> enableLater(std::shared_ptr<AutoLaunchRegistration> registration, QString appName,
-                              QString executablePath) {
+QCoro::Task<void> applyLater(std::shared_ptr<AutoLaunchRegistration> registration, bool enabled,
+                             QString appName, QString executablePath) {
     // Let the start-up sequence go on first; the write overlaps it.
     co_await delay(std::chrono::milliseconds(0));
-    co_await registration->enable(appName, executablePath);
+    if (enabled) {
+        const QStringList arguments{QString::fromLatin1(AutoLaunchService::loginStartArgument)};
+        co_await registration->enable(appName, executablePath, arguments);
+    } else {
+        co_await registration->disable(appName);
+    }
 }
 
 }  // namespace
 
 AutoLaunchService::AutoLaunchService(std::shared_ptr<AutoLaunchRegistration> registration,
-                                     QString executablePath, QString buildFolder)
+                                     QString executablePath, QString buildFolder,
+                                     std::shared_ptr<QSettings> settings)
     : _registration(std::move(registration)),
       _executablePath(std::move(executablePath)),
-      _buildFolder(std::move(buildFolder)) {}
+      _buildFolder(std::move(buildFolder)),
+      _settings(settings ? std::move(settings) : std::make_shared<QSettings>()) {}
 
 QString AutoLaunchService::defaultBuildFolder() {
 #if defined(VELMO_BUILD_FOLDER)
@@ -36,9 +43,23 @@ QString AutoLaunchService::defaultBuildFolder() {
 #endif
 }
 
+bool AutoLaunchService::isEnabled() const {
+    return _settings->value(QString::fromLatin1(enabledKey), true).toBool();
+}
+
+QCoro::Task<void> AutoLaunchService::setEnabled(bool enabled) {
+    _settings->setValue(QString::fromLatin1(enabledKey), enabled);
+    _settings->sync();
+    if (_settings->status() != QSettings::NoError) {
+        qWarning().noquote() << "The start at log-in choice could not be saved";
+    }
+    co_await setup();
+}
+
 QCoro::Task<void> AutoLaunchService::setup() {
     // Copied before the first suspension: callers may let the service go once this returns.
     auto registration = _registration;
+    const bool enabled = isEnabled();
     const QString path =
         _executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : _executablePath;
     if (!_buildFolder.isEmpty()) {
@@ -50,8 +71,8 @@ QCoro::Task<void> AutoLaunchService::setup() {
         }
     }
     const AppInfo info = co_await PackageInfoManager::getAppInfo();
-    runDetached(enableLater(std::move(registration), info.appName, path),
-                "start at log-in registration");
+    runDetached(applyLater(std::move(registration), enabled, info.appName, path),
+                enabled ? "start at log-in registration" : "start at log-in removal");
 }
 
 }  // namespace velmo::core

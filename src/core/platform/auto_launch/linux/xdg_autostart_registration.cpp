@@ -59,46 +59,58 @@ QString XdgAutostartRegistration::defaultAutostartFolder() {
     return QDir::home().filePath(u".config/autostart"_s);
 }
 
-QString XdgAutostartRegistration::execValue(const QString& executablePath) {
-    // Quoted argument: ", `, $ and \ take a backslash; % is a field code unless doubled.
-    QString quoted = u"\""_s;
-    for (const QChar c : executablePath) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += u'\\';
+QString XdgAutostartRegistration::execValue(const QString& executablePath,
+                                            const QStringList& arguments) {
+    QStringList words;
+    for (const QString& word : QStringList{executablePath} + arguments) {
+        // Quoted argument: ", `, $ and \ take a backslash; % is a field code unless doubled.
+        QString quoted = u"\""_s;
+        for (const QChar c : word) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
+                quoted += u'\\';
+            }
+            quoted += c;
+            if (c == u'%') {
+                quoted += u'%';
+            }
         }
-        quoted += c;
-        if (c == u'%') {
-            quoted += u'%';
-        }
+        quoted += u'"';
+        words << quoted;
     }
-    quoted += u'"';
     // The Exec value is a string value too, so its backslashes are escaped once more.
-    return escapeString(quoted);
+    return escapeString(words.join(u' '));
 }
 
-QByteArray XdgAutostartRegistration::entry(const QString& appName, const QString& executablePath) {
+QByteArray XdgAutostartRegistration::entry(const QString& appName, const QString& executablePath,
+                                           const QStringList& arguments) {
     const QString text =
         u"[Desktop Entry]\n"
         u"Type=Application\n"
         u"Name="_s +
-        escapeString(appName) + u"\nExec="_s + execValue(executablePath) +
+        escapeString(appName) + u"\nExec="_s + execValue(executablePath, arguments) +
         u"\nTerminal=false\n"
         u"X-GNOME-Autostart-enabled=true\n"_s;
     return text.toUtf8();
 }
 
-QCoro::Task<void> XdgAutostartRegistration::enable(const QString& appName,
-                                                   const QString& executablePath) {
+QString XdgAutostartRegistration::entryPath(const QString& appName) const {
     if (appName.isEmpty() || appName.startsWith(u'.') || appName.contains(u'/') ||
         hasControlCharacter(appName)) {
         throw std::invalid_argument("Autostart entry: the application name is not a file name");
     }
-    if (!QDir::isAbsolutePath(executablePath) || hasControlCharacter(executablePath)) {
+    return QDir(_folder).filePath(appName + u".desktop"_s);
+}
+
+QCoro::Task<void> XdgAutostartRegistration::enable(const QString& appName,
+                                                   const QString& executablePath,
+                                                   const QStringList& arguments) {
+    const QString path = entryPath(appName);
+    if (!QDir::isAbsolutePath(executablePath) || hasControlCharacter(executablePath) ||
+        std::any_of(arguments.begin(), arguments.end(), hasControlCharacter)) {
         throw std::invalid_argument("Autostart entry: the executable path is not usable");
     }
 
-    const QByteArray content = entry(appName, executablePath);
-    const QString path = QDir(_folder).filePath(appName + u".desktop"_s);
+    const QByteArray content = entry(appName, executablePath, arguments);
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) {
         co_return;
@@ -113,6 +125,15 @@ QCoro::Task<void> XdgAutostartRegistration::enable(const QString& appName,
         !file.commit()) {
         fail(u"cannot write "_s + path + u": "_s + file.errorString());
     }
+}
+
+QCoro::Task<void> XdgAutostartRegistration::disable(const QString& appName) {
+    const QString path = entryPath(appName);
+    QFile entry(path);
+    if (entry.exists() && !entry.remove()) {
+        fail(u"cannot remove "_s + path + u": "_s + entry.errorString());
+    }
+    co_return;
 }
 
 }  // namespace velmo::core
