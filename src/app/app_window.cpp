@@ -8,6 +8,7 @@
 #include "pages/home/home_screen.h"
 #include "pages/splash/splash_screen.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
@@ -32,6 +33,14 @@ void AppWindow::buildRootView() {
     _footer = new core_ui::AppFooterWidget(this);
     layout->addWidget(_popups, 1);
     layout->addWidget(_footer, 0);
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+    if (_closeHandler && _closeHandler()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 }  // namespace velmo::app

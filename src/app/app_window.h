@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace velmo::core_ui {
 class AppFooterWidget;
 class PopupNotificationsWidget;
@@ -21,10 +23,19 @@ public:
     // scope.
     void buildRootView();
 
+    // Decides what closing the window does; true when it took care of it (the window went to
+    // the tray, or the program is quitting), false to let the window close.
+    using CloseHandler = std::function<bool()>;
+    void setCloseHandler(CloseHandler handler) { _closeHandler = std::move(handler); }
+
     [[nodiscard]] core_ui::PopupNotificationsWidget* popupLayer() const { return _popups; }
     [[nodiscard]] core_ui::AppFooterWidget* footer() const { return _footer; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    CloseHandler _closeHandler;
     core_ui::PopupNotificationsWidget* _popups = nullptr;
     core_ui::AppFooterWidget* _footer = nullptr;
 };

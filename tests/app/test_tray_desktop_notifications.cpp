@@ -1,10 +1,9 @@
-// The tray's desktop notifications: a desktop without a tray is noted once and set-up still
-// succeeds, so the signed-in scope never waits on it.
+// The tray's desktop notifications: a desktop without a tray is noted once, set-up still succeeds
+// (the signed-in scope never waits on it) and nothing is shown.
 #include "app/notifications/tray_desktop_notifications.h"
 #include "support/test_support.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace velmo;
@@ -16,15 +15,12 @@ class TestTrayDesktopNotifications : public QObject {
 
 private Q_SLOTS:
     void desktopWithoutTrayIsNotedOnce() {
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            QSKIP("this desktop has a system tray");
-        }
         QTest::ignoreMessage(QtInfoMsg,
                              "Desktop notifications are off: this desktop has no system tray");
         for (int i = 0; i < 2; ++i) {
             TrayDesktopNotifications tray;
             QVERIFY(!test::await(tray.setUp(u"Velmo"_s)).error);
-            QVERIFY(tray.trayIcon() == nullptr);
+            QVERIFY(!tray.show(data::NotificationKind::serverLost, u"Lost"_s, u"Again"_s));
         }
     }
 };

@@ -1,8 +1,11 @@
 // The home page as drawn: starts on General with the side bar expanded, switches to a fresh
-// My devices page, and keeps the same General page across switches.
+// My devices page, and keeps the same General page across switches; the employee's menu offers
+// the program-wide choices where the application has them.
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/platform/window/app_controls.h"
+#include "core_ui/header/header_item.h"
 #include "domain/connection/use_cases/observe_connection_data_use_case.h"
 #include "page_fakes.h"
 #include "pages/home/home_screen.h"
@@ -30,6 +33,15 @@ public:
 
 private:
     core::ReplayStream<domain::DeviceConnectionData> _data;
+};
+
+class RecordingControls final : public core::AppControls {
+public:
+    bool startAtLogin = true;
+    int quits = 0;
+    [[nodiscard]] bool startsAtLogin() const override { return startAtLogin; }
+    void setStartsAtLogin(bool enabled) override { startAtLogin = enabled; }
+    void quit() override { ++quits; }
 };
 
 }  // namespace
@@ -92,6 +104,31 @@ private Q_SLOTS:
         QTest::mouseClick(content->sideBar()->entries().at(0), Qt::LeftButton);
         QTRY_COMPARE(content->currentPage(), general);
         QTRY_VERIFY(!screen.findChild<pages::MyDevicesScreen*>());
+    }
+
+    void menuOffersStartAtLoginAndQuit() {
+        auto controls = std::make_shared<RecordingControls>();
+        core::getIt().registerSingleton<core::AppControls>(controls);
+        pages::HomeScreen screen;
+        screen.resize(1150, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* menu = screen.content()->headerItem()->menu();
+        QTest::mouseClick(menu->anchor(), Qt::LeftButton);
+        const auto entries = menu->layer()->menu()->entries();
+        QStringList titles;
+        for (auto* entry : entries) {
+            titles << entry->accessibleName();
+        }
+        QCOMPARE(titles,
+                 (QStringList{u"Start Velmo when I sign in"_s, u"Sign out"_s, u"Quit Velmo"_s}));
+        QVERIFY(entries.first()->checkBox()->isChecked());
+
+        QTest::mouseClick(entries.first(), Qt::LeftButton);
+        QVERIFY(!controls->startAtLogin);
+        QVERIFY(!entries.first()->checkBox()->isChecked());
+        QTest::mouseClick(entries.last(), Qt::LeftButton);
+        QCOMPARE(controls->quits, 1);
     }
 };
 

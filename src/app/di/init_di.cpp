@@ -10,11 +10,14 @@
 
 namespace velmo::app {
 
-void pushPreAuthScope() {
+void pushPreAuthScope(const DesktopNotificationsFactory& notifications) {
     core::CoreDI::setup();
     navigation::NavigationDI::setup();
-    core::getIt().registerFactory<data::DesktopNotifications>(
-        [] { return std::make_shared<TrayDesktopNotifications>(); });
+    DesktopNotificationsFactory factory = notifications;
+    if (!factory) {
+        factory = [] { return std::make_shared<TrayDesktopNotifications>(); };
+    }
+    core::getIt().registerFactory<data::DesktopNotifications>(factory);
     data::DataDI::setupPreAuth();
 }
 
@@ -36,9 +39,11 @@ QCoro::Task<void> abandonAuthScope() {
 
 }  // namespace
 
-void initDI() {
+void initDI(DesktopNotificationsFactory notifications) {
     std::vector<core::AppScope> scopes{
-        {core::AppScopeType::preAuth, pushPreAuthScope, {}},
+        {core::AppScopeType::preAuth,
+         [notifications = std::move(notifications)] { pushPreAuthScope(notifications); },
+         {}},
         {core::AppScopeType::auth, pushAuthScope,
          [] {
              auto router = core::getIt().get<navigation::AppRouter>();

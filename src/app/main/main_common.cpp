@@ -1,28 +1,56 @@
 #include "app/main/main_common.h"
 
 #include "app/app_window.h"
+#include "app/desktop_presence.h"
 #include "app/di/init_di.h"
 #include "app/main/single_instance.h"
+#include "app/notifications/tray_desktop_notifications.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
+#include "core/platform/window/app_controls.h"
 #include "core/platform/window/desktop_window_size_helper.h"
 #include "core_ui/update/update_dialog_prompt.h"
+#include "navigation/app_router.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 namespace velmo::app {
 
 namespace {
 
-QCoro::Task<void> start(QApplication& application, std::unique_ptr<AppWindow>& window) {
+// Offers an update in the window and, while the window is away, on the desktop too.
+class UpdatePromptWithNotice final : public core::UpdatePrompt {
+public:
+    UpdatePromptWithNotice(std::shared_ptr<core::UpdatePrompt> prompt, DesktopPresence& presence)
+        : _prompt(std::move(prompt)), _presence(&presence) {}
+
+    void showUpdate(const core::AppcastRelease& release, const QString& currentVersion) override {
+        if (_presence) {
+            _presence->notify(
+                data::NotificationKind::updateAvailable,
+                core::AppLocalization::translate("notifications.updateAvailable.title"),
+                core::AppLocalization::translate("notifications.updateAvailable.body")
+                    .arg(release.displayVersion.isEmpty() ? release.version
+                                                          : release.displayVersion));
+        }
+        _prompt->showUpdate(release, currentVersion);
+    }
+
+private:
+    std::shared_ptr<core::UpdatePrompt> _prompt;
+    QPointer<DesktopPresence> _presence;
+};
+
+QCoro::Task<void> start(QApplication& application, StartOptions options, RunningApp& running) {
     try {
-        window = co_await mainCommon(application);
+        running = co_await mainCommon(application, options);
     } catch (const std::exception& error) {
         qCritical().noquote() << "Velmo could not start:" << error.what();
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(1); });
@@ -31,7 +59,14 @@ QCoro::Task<void> start(QApplication& application, std::unique_ptr<AppWindow>& w
 
 }  // namespace
 
-QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
+StartOptions readStartOptions(const QStringList& arguments) {
+    StartOptions options;
+    options.loginStart =
+        arguments.mid(1).contains(QString::fromLatin1(core::AutoLaunchService::loginStartArgument));
+    return options;
+}
+
+QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions options) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
     // Before the first request: every request and the streaming connection ask it.
@@ -41,27 +76,49 @@ QCoro::Task<std::unique_ptr<AppWindow>> mainCommon(QApplication& application) {
     // can take a while); the pages need it only from sign-in on.
     auto gatherHardware = core::DeviceInfoService::init();
 
-    core::AutoLaunchService autoLaunch;
-    auto registerAutoLaunch = autoLaunch.setup();
+    auto autoLaunch = std::make_shared<core::AutoLaunchService>();
+    auto registerAutoLaunch = autoLaunch->setup();
     co_await std::move(registerAutoLaunch);
 
     core::AppLocalization::initialize();
 
     // Sized before the first page is shown, and never smaller than that.
-    auto window = std::make_unique<AppWindow>();
-    auto size = core::DesktopWindowSizeHelper::setMinWindowSize(*window);
+    RunningApp running;
+    running.window = std::make_unique<AppWindow>();
+    auto size = core::DesktopWindowSizeHelper::setMinWindowSize(*running.window);
     co_await std::move(size);
 
-    initDI();
+    // The tray, where the desktop has one, keeps the program running with its window closed.
+    std::unique_ptr<TrayController> tray;
+    if (TrayController::isTrayAvailable()) {
+        tray = std::make_unique<TrayController>(std::make_shared<NotificationGate>());
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    running.presence =
+        std::make_unique<DesktopPresence>(*running.window, std::move(tray), autoLaunch);
+    QPointer<TrayController> trayForNotifications = running.presence->tray();
+
+    initDI([trayForNotifications] {
+        return std::make_shared<TrayDesktopNotifications>(trayForNotifications.data());
+    });
+    auto& locator = core::getIt();
+    locator.registerSingleton<core::AppControls>(
+        std::shared_ptr<core::AppControls>(running.presence.get(), [](core::AppControls*) {}));
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
-    core::getIt().registerSingleton<core::UpdatePrompt>(
+    locator.registerSingleton<core::UpdatePrompt>(std::make_shared<UpdatePromptWithNotice>(
         std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
-                                                      window.get()));
+                                                      running.window.get()),
+        *running.presence));
 
     co_await std::move(gatherHardware);
-    window->buildRootView();
-    window->show();
-    co_return window;
+    running.window->buildRootView();
+    running.presence->followRouter(*locator.get<navigation::AppRouter>());
+    if (options.loginStart && running.presence->hasTray()) {
+        qInfo().noquote() << "Started at log-in: the window waits in the tray";
+    } else {
+        running.window->show();
+    }
+    co_return running;
 }
 
 int runApplication(int argc, char* argv[], const QString& version, const QString& buildNumber,
@@ -89,17 +146,17 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
             break;
     }
 
-    std::unique_ptr<AppWindow> window;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&window] {
-        if (window) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
+    RunningApp running;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&running] {
+        if (running.presence) {
+            running.presence->showWindow();
         }
     });
-    [[maybe_unused]] auto started = start(application, window);
+    [[maybe_unused]] auto started =
+        start(application, readStartOptions(QCoreApplication::arguments()), running);
     const int code = QApplication::exec();
-    window.reset();
+    running.presence.reset();
+    running.window.reset();
     return code;
 }
 

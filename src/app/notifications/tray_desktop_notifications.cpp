@@ -1,31 +1,33 @@
 #include "app/notifications/tray_desktop_notifications.h"
 
+#include "app/tray/tray_controller.h"
+
 #include <QApplication>
 #include <QDebug>
-#include <QSystemTrayIcon>
 
 #include <stdexcept>
 
 namespace velmo::app {
 
-TrayDesktopNotifications::TrayDesktopNotifications() = default;
-TrayDesktopNotifications::~TrayDesktopNotifications() = default;
+TrayDesktopNotifications::TrayDesktopNotifications(TrayController* tray) : _tray(tray) {}
 
-QCoro::Task<void> TrayDesktopNotifications::setUp(const QString& appName) {
+QCoro::Task<void> TrayDesktopNotifications::setUp(const QString&) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         throw std::runtime_error("Desktop notifications need the widget application");
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!_tray) {
         static bool logged = false;
         if (!logged) {
             logged = true;
             qInfo().noquote() << "Desktop notifications are off: this desktop has no system tray";
         }
-        co_return;
     }
-    // The entry stays hidden until something is posted through it.
-    _trayIcon = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
-    _trayIcon->setToolTip(appName);
+    co_return;
+}
+
+bool TrayDesktopNotifications::show(data::NotificationKind kind, const QString& title,
+                                    const QString& body) {
+    return _tray && _tray->notify(kind, title, body);
 }
 
 }  // namespace velmo::app

@@ -1,27 +1,26 @@
-// Desktop notifications through the system tray. Without a tray (a bare X server, offscreen)
-// there is nothing to set up: that is logged once per run and set-up succeeds.
+// Desktop notifications through the program's tray entry. Without a tray (a bare X server,
+// offscreen) there is nothing to set up: that is logged once per run, set-up succeeds, and
+// nothing is shown.
 #pragma once
 
 #include "data/local_notification/desktop_notifications.h"
 
-#include <memory>
-
-class QSystemTrayIcon;
+#include <QPointer>
 
 namespace velmo::app {
 
+class TrayController;
+
 class TrayDesktopNotifications final : public data::DesktopNotifications {
 public:
-    TrayDesktopNotifications();
-    ~TrayDesktopNotifications() override;
+    // `tray` is null where the desktop has no tray.
+    explicit TrayDesktopNotifications(TrayController* tray = nullptr);
 
     QCoro::Task<void> setUp(const QString& appName) override;
-
-    // The tray entry that notifications go through; null when there is no tray.
-    [[nodiscard]] QSystemTrayIcon* trayIcon() const { return _trayIcon.get(); }
+    bool show(data::NotificationKind kind, const QString& title, const QString& body) override;
 
 private:
-    std::unique_ptr<QSystemTrayIcon> _trayIcon;
+    QPointer<TrayController> _tray;
 };
 
 }  // namespace velmo::app

@@ -14,6 +14,10 @@ public:
     // Needs InternetConnectionManager registered before.
     static void setupPreAuth();
 
+    // Tells the employee on the desktop that the backend ended the session (when the desktop
+    // notifications are set up).
+    static void notifySessionEnded();
+
     // `LogOutUseCase` is the registered type of the sign-out use case. Creating the handler adds it
     // to the error handler; popping the scope removes every such handler again.
     template <class LogOutUseCase>
@@ -22,7 +26,7 @@ public:
         locator.registerSingletonWithDependencies<PostLoginLayerErrorHandler, LogOutUseCase>(
             [] {
                 auto handler = std::make_shared<PostLoginLayerErrorHandler>(
-                    core::getIt().get<LogOutUseCase>());
+                    core::getIt().get<LogOutUseCase>(), notifySessionEnded);
                 core::getIt().get<ErrorHandler>()->addLayerHandler(handler);
                 return handler;
             },

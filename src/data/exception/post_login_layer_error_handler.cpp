@@ -15,12 +15,16 @@ QCoro::Task<void> runLogOut(std::shared_ptr<PostLoginLayerErrorHandler::LogOut> 
 
 }  // namespace
 
-PostLoginLayerErrorHandler::PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase)
-    : _logOutUseCase(std::move(logOutUseCase)) {}
+PostLoginLayerErrorHandler::PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase,
+                                                       std::function<void()> onSessionEnded)
+    : _logOutUseCase(std::move(logOutUseCase)), _onSessionEnded(std::move(onSessionEnded)) {}
 
 void PostLoginLayerErrorHandler::proceedError(const core::AppException& exception) {
     if (typeid(exception) == typeid(core::UnauthorizedException)) {
         core::runDetached(runLogOut(_logOutUseCase), "sign-out after an unauthorised answer");
+        if (_onSessionEnded) {
+            _onSessionEnded();
+        }
     }
     exception.raise();
     Q_UNREACHABLE();  // raise() always throws; a virtual call hides that

@@ -1,9 +1,10 @@
-// While signed in, an unauthorised answer also signs the user out.
+// While signed in, an unauthorised answer also signs the user out, and says so on the desktop.
 #pragma once
 
 #include "core/use_case/use_case.h"
 #include "data/exception/layer_error_handler.h"
 
+#include <functional>
 #include <memory>
 
 namespace velmo::data {
@@ -13,7 +14,9 @@ public:
     // The sign-out use case (LogOutUseCase).
     using LogOut = core::FutureUseCase<void>;
 
-    explicit PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase);
+    // `onSessionEnded` tells the employee, when given.
+    explicit PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase,
+                                        std::function<void()> onSessionEnded = {});
 
     // Starts the sign-out for exactly an UnauthorizedException, without waiting for it; throws
     // the exception unchanged in every case.
@@ -21,6 +24,7 @@ public:
 
 private:
     std::shared_ptr<LogOut> _logOutUseCase;
+    std::function<void()> _onSessionEnded;
 };
 
 }  // namespace velmo::data

@@ -23,4 +23,9 @@ QCoro::Task<void> LocalNotificationService::init() {
     }
 }
 
+bool LocalNotificationService::notify(NotificationKind kind, const QString& title,
+                                      const QString& body) {
+    return _available && _notifications->show(kind, title, body);
+}
+
 }  // namespace velmo::data

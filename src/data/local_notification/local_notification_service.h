@@ -1,4 +1,5 @@
-// Registers the program with the desktop notifications under its application name.
+// Registers the program with the desktop notifications under its application name, and shows
+// notifications through them once that succeeded.
 #pragma once
 
 #include "data/local_notification/desktop_notifications.h"
@@ -17,6 +18,10 @@ public:
     // on without desktop notifications.
     QCoro::Task<void> init();
     [[nodiscard]] bool isAvailable() const { return _available; }
+
+    // Shows the notification when set-up succeeded and the platform's rules let it through;
+    // returns whether it was shown.
+    bool notify(NotificationKind kind, const QString& title, const QString& body);
 
 private:
     std::shared_ptr<DesktopNotifications> _notifications;

@@ -1,6 +1,8 @@
 #include "pages/home/home_screen.h"
 
+#include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/platform/window/app_controls.h"
 #include "core_ui/header/header_item.h"
 #include "pages/home/general_tab.h"
 #include "pages/my_devices/my_devices_screen.h"
@@ -96,10 +98,23 @@ void HomeContent::setUser(const domain::User& user) {
     if (_headerItem) {
         _headerItem->deleteLater();
     }
-    _headerItem = new core_ui::HeaderItem(user,
-                                          {{core::AppLocalization::translate("menuItems.logout"),
-                                            theme::icons::exit, [this] { onLogoutTap(); }}},
-                                          _trailing);
+    QList<ui_kit::MenuItem> items;
+    // The program-wide choices, where the application offers them.
+    std::shared_ptr<core::AppControls> controls;
+    if (core::getIt().isRegistered<core::AppControls>()) {
+        controls = core::getIt().get<core::AppControls>();
+        items.append({core::AppLocalization::translate("menuItems.startAtLogin"),
+                      theme::icons::exit,
+                      [controls] { controls->setStartsAtLogin(!controls->startsAtLogin()); },
+                      controls->startsAtLogin()});
+    }
+    items.append({core::AppLocalization::translate("menuItems.logout"), theme::icons::exit,
+                  [this] { onLogoutTap(); }});
+    if (controls) {
+        items.append({core::AppLocalization::translate("menuItems.quit"), theme::icons::power,
+                      [controls] { controls->quit(); }});
+    }
+    _headerItem = new core_ui::HeaderItem(user, items, _trailing);
     _trailingLayout->addWidget(_headerItem);
 }
 

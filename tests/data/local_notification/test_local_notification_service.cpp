@@ -1,5 +1,6 @@
 // Desktop notifications: set up under the application name, a failed set-up logged and never
-// blocking, and the registration ready after its set-up over the platform's notifications.
+// blocking (nothing is shown through it after), and the registration ready after its set-up over
+// the platform's notifications.
 #include "core/di/service_locator.h"
 #include "data/local_notification/local_notification_di.h"
 #include "data/local_notification/local_notification_service.h"
@@ -16,6 +17,7 @@ namespace {
 class RecordingNotifications final : public DesktopNotifications {
 public:
     QStringList names;
+    QStringList shown;
     bool fail = false;
     QCoro::Task<void> setUp(const QString& appName) override {
         names << appName;
@@ -23,6 +25,10 @@ public:
             throw std::runtime_error("notification service unavailable");
         }
         co_return;
+    }
+    bool show(NotificationKind, const QString& title, const QString&) override {
+        shown << title;
+        return true;
     }
 };
 
@@ -40,6 +46,8 @@ private Q_SLOTS:
         QVERIFY(!test::await(service.init()).error);
         QCOMPARE(notifications->names, QStringList{u"Velmo"_s});
         QVERIFY(service.isAvailable());
+        QVERIFY(service.notify(NotificationKind::sessionEnded, u"Signed out"_s, u"Again"_s));
+        QCOMPARE(notifications->shown, QStringList{u"Signed out"_s});
     }
 
     void failedSetUpIsLoggedAndCompletes() {
@@ -52,6 +60,8 @@ private Q_SLOTS:
         const auto outcome = test::await(service.init());
         QVERIFY(outcome.finished && !outcome.error);
         QVERIFY(!service.isAvailable());
+        QVERIFY(!service.notify(NotificationKind::sessionEnded, u"Signed out"_s, u"Again"_s));
+        QVERIFY(notifications->shown.isEmpty());
     }
 
     void registrationIsReadyOnceSetUpHasRun() {

@@ -1,0 +1,199 @@
+#include "app/desktop_presence.h"
+
+#include "app/app_window.h"
+#include "core/async/tasks.h"
+#include "core/di/scope/app_scopes.h"
+#include "core/di/service_locator.h"
+#include "core/localization/app_localization.h"
+#include "data/server_pod/server_pod_client_provider.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
+#include "domain/connection/use_cases/observe_connection_data_use_case.h"
+#include "navigation/app_router.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <exception>
+
+namespace velmo::app {
+
+namespace {
+
+using core::AppLocalization;
+
+QString text(const char* key) {
+    return AppLocalization::translate(key);
+}
+
+// Signs out as the employee's menu does: the sign-out, then the sign-in page.
+QCoro::Task<void> signOutFromTray(std::shared_ptr<domain::LogOutUseCase> logOut,
+                                  std::shared_ptr<navigation::AppRouter> router) {
+    co_await logOut->execute(core::noParams);
+    co_await router->goToNonAuthZone();
+}
+
+}  // namespace
+
+DesktopPresence::DesktopPresence(AppWindow& window, std::unique_ptr<TrayController> tray,
+                                 std::shared_ptr<core::AutoLaunchService> autoLaunch,
+                                 std::shared_ptr<const core::Clock> clock,
+                                 std::shared_ptr<QSettings> settings)
+    : _window(&window),
+      _tray(std::move(tray)),
+      _autoLaunch(std::move(autoLaunch)),
+      _settings(settings ? std::move(settings) : std::make_shared<QSettings>()),
+      _tracker(std::move(clock)) {
+    // Closing goes through here in every case: to the tray, or a clean quit.
+    window.setCloseHandler([this] { return onCloseRequested(); });
+    _tracker.onServerLost = [this] {
+        notify(data::NotificationKind::serverLost, text("notifications.serverLost.title"),
+               text("notifications.serverLost.body"));
+    };
+    _tracker.onServerBack = [this] {
+        notify(data::NotificationKind::serverBack, text("notifications.serverBack.title"),
+               text("notifications.serverBack.body"));
+    };
+    if (!_tray) {
+        return;
+    }
+    _tracker.onStateChanged = [this](TrayState state) { _tray->setState(state); };
+    _tray->setWindowActiveCheck([this] {
+        return _window && _window->isVisible() && !_window->isMinimized() &&
+               _window->isActiveWindow();
+    });
+    connect(_tray.get(), &TrayController::openRequested, this, &DesktopPresence::showWindow);
+    connect(_tray.get(), &TrayController::signOutRequested, this, &DesktopPresence::signOut);
+    connect(_tray.get(), &TrayController::quitRequested, this, &DesktopPresence::quit);
+    _tray->setVisible(true);
+}
+
+DesktopPresence::~DesktopPresence() {
+    if (_window) {
+        _window->setCloseHandler({});
+    }
+}
+
+void DesktopPresence::followRouter(navigation::AppRouter& router) {
+    connect(&router, &navigation::AppRouter::routeChanged, this, &DesktopPresence::onRouteChanged);
+    if (const auto route = router.currentRoute()) {
+        onRouteChanged(*route);
+    }
+}
+
+void DesktopPresence::onRouteChanged(navigation::Route route) {
+    const bool signedIn = route == navigation::Route::home;
+    if (signedIn == _signedIn) {
+        return;
+    }
+    _signedIn = signedIn;
+    if (!signedIn) {
+        _connection.cancel();
+        _tracker.setSignedOut();
+        return;
+    }
+    _tracker.setSignedIn();
+    auto& locator = core::getIt();
+    if (!locator.isRegistered<domain::ObserveConnectionDataUseCase>()) {
+        return;
+    }
+    // The home page follows the same picture; both share the one streaming connection.
+    _connection =
+        locator.get<domain::ObserveConnectionDataUseCase>()
+            ->execute(core::noParams)
+            .listen([this](const domain::DeviceConnectionData& data) { _tracker.update(data); });
+}
+
+void DesktopPresence::showWindow() {
+    if (!_window || _quitting) {
+        return;
+    }
+    _window->showNormal();
+    _window->raise();
+    _window->activateWindow();
+}
+
+bool DesktopPresence::notify(data::NotificationKind kind, const QString& title,
+                             const QString& body) {
+    return _tray && !_quitting && _tray->notify(kind, title, body);
+}
+
+bool DesktopPresence::onCloseRequested() {
+    if (_quitting) {
+        return false;
+    }
+    if (!_tray) {
+        quit();
+        return true;
+    }
+    _window->hide();
+    const QString key = QString::fromLatin1(trayNoticeShownKey);
+    if (!_settings->value(key, false).toBool() &&
+        notify(data::NotificationKind::stillRunning, text("notifications.stillRunning.title"),
+               text("notifications.stillRunning.body"))) {
+        _settings->setValue(key, true);
+    }
+    return true;
+}
+
+void DesktopPresence::signOut() {
+    auto& locator = core::getIt();
+    if (!_signedIn || !locator.isRegistered<domain::LogOutUseCase>()) {
+        return;
+    }
+    core::runDetached(
+        signOutFromTray(locator.get<domain::LogOutUseCase>(), locator.get<navigation::AppRouter>()),
+        "sign-out from the tray");
+}
+
+bool DesktopPresence::startsAtLogin() const {
+    return _autoLaunch && _autoLaunch->isEnabled();
+}
+
+void DesktopPresence::setStartsAtLogin(bool enabled) {
+    if (_autoLaunch) {
+        core::runDetached(_autoLaunch->setEnabled(enabled), "start at log-in choice");
+    }
+}
+
+void DesktopPresence::quit() {
+    if (_quitting) {
+        return;
+    }
+    _quitting = true;
+    core::runDetached(quitCleanly(), "quitting");
+}
+
+QCoro::Task<void> DesktopPresence::quitCleanly() {
+    QPointer<DesktopPresence> self(this);
+    _connection.cancel();
+    if (_window) {
+        _window->hide();
+    }
+    if (_tray) {
+        _tray->setVisible(false);
+    }
+    auto& locator = core::getIt();
+    try {
+        // Leaving the signed-in scope stops reconnecting and starts closing the streaming
+        // connection; the employee stays signed in for the next start.
+        if (locator.isRegistered<core::AppScopes>()) {
+            auto scopes = locator.get<core::AppScopes>();
+            if (scopes->topScopeType() == core::AppScopeType::auth) {
+                co_await scopes->popScope(core::AppScopeType::auth);
+            }
+        }
+        // Waits for the server's side of the closing handshake (bounded by its close wait).
+        if (locator.isReady<data::ServerPodClientProvider>()) {
+            auto provider = locator.get<data::ServerPodClientProvider>();
+            co_await provider->client().closeStream();
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Quitting without closing the connection cleanly:" << error.what();
+    }
+    if (self) {
+        Q_EMIT quitFinished();
+    }
+    QCoreApplication::quit();
+}
+
+}  // namespace velmo::app
