@@ -135,7 +135,7 @@ bool DesktopPresence::onCloseRequested() {
     return true;
 }
 
-void DesktopPresence::signOut() {
+void DesktopPresence::signOut() const {
     auto& locator = core::getIt();
     if (!_signedIn || !locator.isRegistered<domain::LogOutUseCase>()) {
         return;

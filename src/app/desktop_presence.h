@@ -66,7 +66,7 @@ Q_SIGNALS:
 private:
     bool onCloseRequested();
     void onRouteChanged(navigation::Route route);
-    void signOut();
+    void signOut() const;
     QCoro::Task<void> quitCleanly();
 
     QPointer<AppWindow> _window;

@@ -146,7 +146,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent) {
             line->addWidget(arrow);
             return anchor;
         },
-        {{u"Sign out"_s, theme::icons::exit, [] {}}});
+        {{u"Start Velmo when I sign in"_s, theme::icons::exit, [] {}, true},
+         {u"Sign out"_s, theme::icons::exit, [] {}},
+         {u"Quit Velmo"_s, theme::icons::power, [] {}}});
     column->addWidget(new AppHeader(_menu));
 
     auto* body = new QWidget();

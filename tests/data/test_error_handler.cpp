@@ -319,7 +319,9 @@ private Q_SLOTS:
         ErrorHandler handler(
             internet(online ? ConnectivityReading::wifi : ConnectivityReading::none));
         auto logOut = std::make_shared<FakeLogOutUseCase>();
-        handler.addLayerHandler(std::make_shared<PostLoginLayerErrorHandler>(logOut));
+        int told = 0;
+        handler.addLayerHandler(
+            std::make_shared<PostLoginLayerErrorHandler>(logOut, [&told] { ++told; }));
         for (const auto& failure : {std::make_exception_ptr(rpc::RpcClientException(u""_s, status)),
                                     std::make_exception_ptr(HttpClientException(status, u""_s))}) {
             const auto error = handled(handler, failure);
@@ -330,6 +332,8 @@ private Q_SLOTS:
         }
         test::spinEventLoop(3);
         QCOMPARE(logOut->started, 2 * signOuts);
+        // The employee hears of each sign-out (the desktop's gate keeps it to one notice).
+        QCOMPARE(told, 2 * signOuts);
     }
 
     void scopesAddAndRemoveTheSignOutReaction() {

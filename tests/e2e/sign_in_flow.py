@@ -9,21 +9,33 @@ OpenSSL variable for extra authorities, and the shipped program takes no other.
 
   sign_in_flow.py BIN_DIR SCREENSHOT_DIR
 
+A fake tray host and notification server (tray_host.py) stand in for the desktop shell, and the
+window manager's close request is sent as a window manager would.
+
 Flow: sign-in page -> sign in through the browser -> home with the employee's name -> General
-reaches "connected" with IP and location -> My devices lists the employee's devices -> quit ->
-restart goes straight home without the browser -> sign out -> sign-in page.
+reaches "connected" with IP and location -> My devices lists the employee's devices -> closing
+the window hides it, says Velmo keeps running, and the streaming connection stays up -> a click
+on the tray icon brings the window back -> Quit in the tray menu ends the program with its
+connection closed -> a log-in start waits in the tray, connected, without a window and without
+the browser -> a click on the tray icon shows home -> sign out -> sign-in page.
 """
 
+import json
 import os
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 from pathlib import Path
 
 import pyatspi
+from Xlib import X, display, protocol
+
+from tray_host import TrayHost
 
 ACCOUNT = "anna.ivanova@corvane.com"
 EMPLOYEE = "Anna Ivanova"
@@ -47,6 +59,7 @@ class Run:
         self.authority = None
         self.app = None
         self.app_log = None
+        self.tray = None
 
     # --- processes -------------------------------------------------------------------------
 
@@ -63,7 +76,7 @@ class Run:
             raise Failure(f"the stand-in does not serve TLS: {' '.join(ready)}")
         self.authority = words["ca"]
 
-    def start_app(self) -> None:
+    def start_app(self, *arguments: str) -> None:
         shim = self.work / "browser"
         shim.mkdir(exist_ok=True)
         opener = shim / "xdg-open"
@@ -77,8 +90,8 @@ class Run:
                    VELMO_E2E_BROWSER_LOG=str(self.browser_log),
                    VELMO_E2E_CA_FILE=self.authority)
         self.app_log = open(self.work / "velmo.log", "ab")
-        self.app = subprocess.Popen([self.bin_dir / "velmo-e2e"], env=env, stdout=self.app_log,
-                                    stderr=subprocess.STDOUT)
+        self.app = subprocess.Popen([self.bin_dir / "velmo-e2e", *arguments], env=env,
+                                    stdout=self.app_log, stderr=subprocess.STDOUT)
 
     def stop_app(self) -> None:
         if self.app and self.app.poll() is None:
@@ -95,7 +108,69 @@ class Run:
         if self.devstack:
             self.devstack.terminate()
             self.devstack.wait(15)
+        if self.tray:
+            self.tray.stop()
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def streaming_connections(self) -> int:
+        """How many streaming connections the stand-in backend holds open."""
+        context = ssl.create_default_context(cafile=self.authority)
+        with urllib.request.urlopen("https://127.0.0.1:8787/_control/streams",
+                                    context=context, timeout=10) as answer:
+            return json.load(answer)["connections"]
+
+    # --- the desktop around the window ---------------------------------------------------------
+
+    def close_window(self) -> None:
+        """Asks Velmo's window to close, as the window manager's close button does."""
+        screen = display.Display()
+        root = screen.screen().root
+        pid = screen.intern_atom("_NET_WM_PID")
+        protocols = screen.intern_atom("WM_PROTOCOLS")
+        delete = screen.intern_atom("WM_DELETE_WINDOW")
+        closed = 0
+        for window in root.query_tree().children:
+            owner = window.get_full_property(pid, X.AnyPropertyType)
+            if not owner or owner.value[0] != self.app.pid or \
+                    window.get_attributes().map_state != X.IsViewable:
+                continue
+            request = protocol.event.ClientMessage(
+                window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(request, event_mask=X.NoEventMask)
+            closed += 1
+        screen.flush()
+        screen.close()
+        if closed == 0:
+            raise Failure("Velmo shows no window to close")
+
+    def tray_item(self):
+        """Velmo's current tray entry."""
+        def find():
+            for item in self.tray.items():
+                try:
+                    if self.tray.item_property(item, "Id") and \
+                            self.bus_pid(item.sender) == self.app.pid:
+                        return item
+                except Exception:  # an entry of a program that just went away
+                    continue
+            return None
+        return self.wait_for("Velmo's tray icon", find)
+
+    def bus_pid(self, name: str) -> int:
+        from gi.repository import Gio, GLib
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        answer = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                               GLib.Variant("(s)", (name,)), GLib.VariantType("(u)"),
+                               0, 5000, None)
+        return answer.unpack()[0]
+
+    def tray_tooltip(self, item) -> str:
+        _icon, _pixmaps, title, _text = self.tray.item_property(item, "ToolTip")
+        return title
+
+    def window_showing(self) -> bool:
+        return self.find(EMPLOYEE) is not None or self.find("Sign in with Google") is not None
 
     def browser_openings(self) -> int:
         return len(self.browser_log.read_text().splitlines())
@@ -194,8 +269,49 @@ class Run:
         self.click(self.wait_for_name(EMPLOYEE))
         self.click(self.wait_for_name("Sign out"))
 
+    def close_to_tray(self) -> None:
+        self.close_window()
+        self.tray.wait_for_notification(TIMEOUT, summary="Velmo is still running")
+        self.wait_for("the window to go", lambda: not self.window_showing())
+        # Past the time a dropped connection takes to be retried: still the one connection.
+        time.sleep(6)
+        if self.app.poll() is not None:
+            raise Failure(f"closing the window ended Velmo ({self.app.returncode})")
+        if self.streaming_connections() != 1:
+            raise Failure("the streaming connection did not stay up with the window closed")
+
+    def quit_from_tray(self) -> None:
+        item = self.tray_item()
+        menu = self.tray.menu_labels(item)
+        if menu != ["Open Velmo", "Sign out", "Quit Velmo"]:
+            raise Failure(f"unexpected tray menu {menu}")
+        self.tray.click_menu(item, "Quit Velmo")
+        try:
+            code = self.app.wait(15)
+        except subprocess.TimeoutExpired:
+            raise Failure("Quit in the tray menu did not end Velmo")
+        self.app = None
+        if code != 0:
+            raise Failure(f"Velmo quit with {code}")
+        if self.streaming_connections() != 0:
+            raise Failure("Velmo quit without closing its streaming connection")
+
+    def log_in_start(self) -> None:
+        self.start_app("--autostart")
+        item = self.tray_item()
+        self.wait_for("the tray to say connected",
+                      lambda: self.tray_tooltip(item) == "Velmo — connected to the server")
+        if self.window_showing():
+            raise Failure("a start from log-in showed the window")
+        if self.browser_openings() != 1:
+            raise Failure("the restart asked for the browser instead of using the stored session")
+        self.tray.activate(item)
+        self.home()
+
     def run(self) -> None:
         pyatspi.Registry.getDesktop(0)  # starts the accessibility bus before Velmo looks for it
+        # The desktop's tray is there before Velmo asks for it.
+        self.tray = TrayHost().start()
         self.start_devstack()
 
         self.start_app()
@@ -207,14 +323,18 @@ class Run:
         self.general_connected()
         self.my_devices()
 
-        self.stop_app()
-        self.start_app()
+        self.close_to_tray()
+        self.tray.activate(self.tray_item())
         self.home()
-        if self.browser_openings() != 1:
-            raise Failure("the restart asked for the browser instead of using the stored session")
+        self.quit_from_tray()
+
+        self.log_in_start()
         self.wait_for_name("Connected to the server")
         self.sign_out()
         self.sign_in_page("e2e-signed-out")
+        item = self.tray_item()
+        self.wait_for("the tray to say signed out",
+                      lambda: self.tray_tooltip(item) == "Velmo — not signed in")
         self.stop_devstack()
 
     def stop_devstack(self) -> None:
@@ -233,7 +353,7 @@ def main() -> int:
         run.run()
         print("e2e: passed")
         return 0
-    except Failure as failure:
+    except Exception as failure:  # a Failure, or a fake desktop service that gave up waiting
         print(f"e2e: FAILED: {failure}", file=sys.stderr)
         for log in ("velmo.log", "devstack.log"):
             path = run.work / log
