@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/exception/app_exception.h"
 #include "core/localization/app_localization.h"
+#include "core/platform/device_info/platform_info.h"
 #include "core_ui/footer/app_footer_widget.h"
 #include "domain/connection/use_cases/observe_connection_data_use_case.h"
 #include "general/general_fixture.h"
@@ -67,6 +68,14 @@ private:
     core::ReplayStream<domain::DeviceConnectionData> _data;
 };
 
+// This computer is the workstation: its native host answers its serial number.
+class Workstation final : public core::BasePlatformInfo {
+public:
+    QCoro::Task<QVariantMap> getDeviceInfo() override {
+        co_return QVariantMap{{u"serialNumber"_s, u"MXL9382KQ1"_s}};
+    }
+};
+
 void settle(int ms = 500) {
     QTest::qWait(ms);
 }
@@ -90,6 +99,8 @@ static int run(int argc, char** argv) {
     auto users = std::make_shared<test::FakeUserRepository>(employee());
     auto deviceRepository = std::make_shared<test::FakeDeviceRepository>();
     deviceRepository->devices = devices();
+    core::PlatformInfoService::setPlatformInfoFactory(
+        [] { return std::make_unique<Workstation>(); });
     auto navigation = std::make_shared<test::FakeNavigation>(log);
 
     auto scopes = std::make_shared<core::AppScopes>(std::vector<core::AppScope>{

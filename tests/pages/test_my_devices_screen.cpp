@@ -101,6 +101,30 @@ private Q_SLOTS:
         QVERIFY(!table->cell(0, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceModel"_s));
     }
 
+    void thisComputerIsLabelledAndKeepsItsNameReadable() {
+        pages::MyDevicesContent content;
+        content.resize(1000, 400);
+        content.setDevices({test::device(2), test::device(1)}, 2);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* table = content.deviceTable()->table();
+        auto* label = table->cell(0, 1)->findChild<QLabel*>(u"thisComputerLabel"_s);
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), u"This computer"_s);
+        QVERIFY(!table->cell(1, 1)->findChild<QLabel*>(u"thisComputerLabel"_s));
+        // The label follows the model, under a name that stays whole.
+        auto* name = table->cell(0, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceName"_s);
+        auto* model = table->cell(0, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceModel"_s);
+        QTRY_VERIFY(label->geometry().left() > model->geometry().right());
+        QVERIFY(label->geometry().top() > name->geometry().bottom());
+        QVERIFY(!name->shownText().endsWith(QChar(0x2026)));
+
+        // Told that another row is this computer, the label moves.
+        content.setDevices({test::device(2), test::device(1)}, 1);
+        QTRY_VERIFY(!table->cell(0, 1)->findChild<QLabel*>(u"thisComputerLabel"_s));
+        QVERIFY(table->cell(1, 1)->findChild<QLabel*>(u"thisComputerLabel"_s));
+    }
+
     void iconPerSystem_data() {
         QTest::addColumn<core::OperatingSystem>("system");
         QTest::addColumn<QString>("asset");

@@ -82,7 +82,7 @@ void MyDevicesScreen::render(const MyDevicesState& state) {
     } else if (state.devices.isEmpty()) {
         showView(Shows::empty);
     } else {
-        _content->setDevices(state.devices);
+        _content->setDevices(state.devices, state.thisComputerId);
         showView(Shows::devices);
     }
 }

@@ -11,4 +11,18 @@ size_t qHash(const Device& device, size_t seed) noexcept {
                       device.isDefault);
 }
 
+namespace {
+
+bool sameIdentifier(const QString& a, const QString& b) {
+    const QString left = a.trimmed();
+    return !left.isEmpty() && left.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool isSameComputer(const Device& device, const core::DeviceInfo& info) {
+    return sameIdentifier(device.serialNumber, info.serialNumber) ||
+           (device.udid && sameIdentifier(*device.udid, info.udid));
+}
+
 }  // namespace velmo::domain

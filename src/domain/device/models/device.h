@@ -27,4 +27,8 @@ struct Device {
 
 [[nodiscard]] size_t qHash(const Device& device, size_t seed = 0) noexcept;
 
+// Whether `device` is the computer that reports `info`: the same serial number, or else the same
+// hardware UUID (letter case and surrounding spaces aside; an empty value matches nothing).
+[[nodiscard]] bool isSameComputer(const Device& device, const core::DeviceInfo& info);
+
 }  // namespace velmo::domain

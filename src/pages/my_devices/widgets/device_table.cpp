@@ -7,6 +7,8 @@
 #include "theme/text_styles.h"
 #include "ui_kit/components/elided_label.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -32,8 +34,27 @@ ui_kit::ElidedLabel* cellText(const QString& text, const theme::TextStyle& style
     return label;
 }
 
-QWidget* nameAndModel(const domain::Device& device) {
+// The small label that marks the computer the program runs on.
+QLabel* thisComputerLabel() {
+    auto* label = new QLabel(core::AppLocalization::translate("myDevices.thisComputer"));
+    label->setObjectName(u"thisComputerLabel"_s);
+    QFont font = theme::styles::body.font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setContentsMargins(6, 1, 6, 1);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
+            .arg(theme::colors().accent().name(), theme::colors().onSelected().name()));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+// The name over the model; the computer the program runs on carries its label after the model,
+// which gives way (ends in an ellipsis) before the name does.
+QWidget* nameAndModel(const DeviceRowData& row) {
     const auto& colors = theme::colors();
+    const auto& device = row.device;
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -43,10 +64,24 @@ QWidget* nameAndModel(const domain::Device& device) {
     name->setObjectName(u"deviceName"_s);
     column->addWidget(name);
     // A computer that reports no model shows its name alone, centred in the row.
+    ui_kit::ElidedLabel* model = nullptr;
     if (!device.model.isEmpty()) {
-        auto* model =
-            cellText(device.model, theme::styles::body, colors.secondaryInterface(), true);
+        model = cellText(device.model, theme::styles::body, colors.secondaryInterface(), true);
         model->setObjectName(u"deviceModel"_s);
+    }
+    if (row.isThisComputer) {
+        auto* line = new QHBoxLayout();
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        if (model) {
+            line->addWidget(model, 1);
+        }
+        line->addWidget(thisComputerLabel(), 0, Qt::AlignVCenter);
+        if (!model) {
+            line->addStretch(1);
+        }
+        column->addLayout(line);
+    } else if (model) {
         column->addWidget(model);
     }
     column->addStretch(1);
@@ -66,7 +101,7 @@ QString DeviceTableRow::lastUpdatedText(const domain::Device& device) {
 
 QList<QWidget*> DeviceTableRow::build() const {
     const auto& colors = theme::colors();
-    const auto& device = data();
+    const auto& device = data().device;
     auto* serial =
         cellText(device.serialNumber, theme::styles::body, colors.primaryInterface(), true);
     serial->setObjectName(u"deviceSerialNumber"_s);
@@ -76,7 +111,7 @@ QList<QWidget*> DeviceTableRow::build() const {
     auto* updated =
         cellText(lastUpdatedText(device), theme::styles::emphasised, colors.primaryInterface());
     updated->setObjectName(u"deviceLastUpdated"_s);
-    return {new OperatingSystemWidget(device.system, iconSize), nameAndModel(device), serial, added,
+    return {new OperatingSystemWidget(device.system, iconSize), nameAndModel(data()), serial, added,
             updated};
 }
 
@@ -98,10 +133,12 @@ DeviceTable::DeviceTable(const QList<domain::Device>& devices, QWidget* parent) 
     layout->addWidget(_table);
 }
 
-void DeviceTable::setDevices(const QList<domain::Device>& devices) {
+void DeviceTable::setDevices(const QList<domain::Device>& devices,
+                             std::optional<qint64> thisComputerId) {
     QList<std::shared_ptr<const ui_kit::AppTableRow>> rows;
     for (const auto& device : devices) {
-        rows.append(std::make_shared<DeviceTableRow>(device));
+        rows.append(std::make_shared<DeviceTableRow>(
+            DeviceRowData{device, thisComputerId && device.id == *thisComputerId}));
     }
     _table->setRows(std::move(rows));
 }
@@ -117,8 +154,9 @@ MyDevicesContent::MyDevicesContent(const QList<domain::Device>& devices, QWidget
     _frame = new FrameOverlay(this);
 }
 
-void MyDevicesContent::setDevices(const QList<domain::Device>& devices) {
-    _table->setDevices(devices);
+void MyDevicesContent::setDevices(const QList<domain::Device>& devices,
+                                  std::optional<qint64> thisComputerId) {
+    _table->setDevices(devices, thisComputerId);
     setFixedHeight(frameHeight(devices.size()));
 }
 

@@ -7,9 +7,19 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 namespace velmo::pages {
 
-class DeviceTableRow final : public ui_kit::AppTableRowOf<domain::Device> {
+// One device, and whether it is the computer the program runs on.
+struct DeviceRowData {
+    domain::Device device;
+    bool isThisComputer = false;
+
+    bool operator==(const DeviceRowData&) const = default;
+};
+
+class DeviceTableRow final : public ui_kit::AppTableRowOf<DeviceRowData> {
 public:
     static constexpr int iconSize = 38;
 
@@ -28,8 +38,10 @@ public:
     static constexpr int systemIconColumnWidth = 54;
 
     explicit DeviceTable(const QList<domain::Device>& devices = {}, QWidget* parent = nullptr);
-    // Rows of devices that did not change keep their views.
-    void setDevices(const QList<domain::Device>& devices);
+    // Rows of devices that did not change keep their views. The device `thisComputerId` names
+    // carries the "This computer" label.
+    void setDevices(const QList<domain::Device>& devices,
+                    std::optional<qint64> thisComputerId = std::nullopt);
     [[nodiscard]] ui_kit::AppTable* table() const { return _table; }
 
 private:
@@ -52,7 +64,8 @@ class MyDevicesContent final : public QWidget {
 
 public:
     explicit MyDevicesContent(const QList<domain::Device>& devices = {}, QWidget* parent = nullptr);
-    void setDevices(const QList<domain::Device>& devices);
+    void setDevices(const QList<domain::Device>& devices,
+                    std::optional<qint64> thisComputerId = std::nullopt);
 
     [[nodiscard]] static int frameHeight(qsizetype deviceCount);
     [[nodiscard]] DeviceTable* deviceTable() const { return _table; }
