@@ -63,6 +63,7 @@ public:
     core::Stream<domain::DeviceConnectionData> observeConnectionData() override {
         return _data.stream();
     }
+    void retryNow() override {}
 
 private:
     core::ReplayStream<domain::DeviceConnectionData> _data;

@@ -18,6 +18,10 @@ void ConnectionDI::setup() {
         return std::make_shared<domain::ObserveConnectionDataUseCase>(
             core::getIt().get<domain::ConnectionRepository>());
     });
+    locator.registerFactory<domain::RetryConnectionUseCase>([] {
+        return std::make_shared<domain::RetryConnectionUseCase>(
+            core::getIt().get<domain::ConnectionRepository>());
+    });
 }
 
 }  // namespace velmo::data

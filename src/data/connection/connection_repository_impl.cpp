@@ -30,10 +30,12 @@ ConnectionRepositoryImpl::ConnectionRepositoryImpl(
 
 domain::DeviceConnectionData ConnectionRepositoryImpl::combine(const std::any& message,
                                                                rpc::RpcStreamStatus status,
-                                                               core::ConnectivityReading reading) {
+                                                               core::ConnectivityReading reading,
+                                                               int retryIn) {
     domain::DeviceConnectionData data;
     data.connectivity = reading;
     data.serverStatus = toDomain(status);
+    data.retryInSeconds = status == rpc::RpcStreamStatus::waitingToRetry ? retryIn : 0;
     // A report only counts while the connection that carried it is up.
     if (status == rpc::RpcStreamStatus::connected) {
         if (const auto* report =
@@ -46,8 +48,14 @@ domain::DeviceConnectionData ConnectionRepositoryImpl::combine(const std::any& m
 
 core::Stream<domain::DeviceConnectionData> ConnectionRepositoryImpl::observeConnectionData() {
     return core::combineLatest(
-        &ConnectionRepositoryImpl::combine, _provider->onDeviceConnectionStatusChanged(),
-        _provider->onConnectionStatusChanged(), _manager->onConnectivityChanged());
+        [](const std::any& message, rpc::RpcStreamStatus status, core::ConnectivityReading reading,
+           int retryIn) { return combine(message, status, reading, retryIn); },
+        _provider->onDeviceConnectionStatusChanged(), _provider->onConnectionStatusChanged(),
+        _manager->onConnectivityChanged(), _provider->onRetryCountdown());
+}
+
+void ConnectionRepositoryImpl::retryNow() {
+    _provider->retryNow();
 }
 
 }  // namespace velmo::data

@@ -17,11 +17,13 @@ public:
                              std::shared_ptr<core::InternetConnectionManager> manager);
 
     core::Stream<domain::DeviceConnectionData> observeConnectionData() override;
+    void retryNow() override;
 
     // One combined value from the latest of each source.
     [[nodiscard]] static domain::DeviceConnectionData combine(const std::any& message,
                                                               rpc::RpcStreamStatus status,
-                                                              core::ConnectivityReading reading);
+                                                              core::ConnectivityReading reading,
+                                                              int retryIn = 0);
 
 private:
     std::shared_ptr<ServerPodWebSocketProvider> _provider;

@@ -36,6 +36,16 @@ core::Stream<RpcStreamStatus> ServerPodWebSocketProviderCore::onConnectionStatus
     return _connectionStatus.stream();
 }
 
+core::Stream<int> ServerPodWebSocketProviderCore::onRetryCountdown() const {
+    return _retryCountdown.stream();
+}
+
+void ServerPodWebSocketProviderCore::retryNow() {
+    if (_connectionHandler) {
+        _connectionHandler->retryNow();
+    }
+}
+
 void ServerPodWebSocketProviderCore::attachToStreamingServer() {
     if (!_connectionHandler && !_connectionStatus.isClosed()) {
         core::runDetached(connectWebSocket(), "connecting the streaming connection");
@@ -92,6 +102,10 @@ void ServerPodWebSocketProviderCore::_onHandlerState(const StreamingConnectionHa
                         previous != RpcStreamStatus::connected && !_isConnected;
     const bool lost = state.status == RpcStreamStatus::waitingToRetry ||
                       (state.status == RpcStreamStatus::disconnected && _isConnected);
+    // The count first: a combined picture then sees the seconds with the state they belong to.
+    if (_retryCountdown.value() != state.retryIn) {
+        _retryCountdown.add(state.retryIn);
+    }
     _connectionStatus.add(state.status);
     if (cameUp) {
         onWebSocketConnected();
@@ -124,6 +138,7 @@ void ServerPodWebSocketProviderCore::dispose() {
     disconnectWebSocket();
     _vpnSubscription.cancel();
     _connectionStatus.close();
+    _retryCountdown.close();
 }
 
 }  // namespace velmo::data

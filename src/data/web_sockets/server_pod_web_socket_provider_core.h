@@ -30,6 +30,10 @@ public:
 
     // Starts with "disconnected", then every state the handler decides on.
     [[nodiscard]] core::Stream<rpc::RpcStreamStatus> onConnectionStatusChanged() const;
+    // Starts with 0; while waiting to retry, the seconds left until the next attempt.
+    [[nodiscard]] core::Stream<int> onRetryCountdown() const;
+    // While waiting to retry: tries at once.
+    void retryNow();
 
     // Connects unless a connection is already being kept.
     void attachToStreamingServer();
@@ -63,6 +67,7 @@ private:
     VpnCheck _isVpnActive;
     std::shared_ptr<const core::Clock> _clock;
     core::ReplayStream<rpc::RpcStreamStatus> _connectionStatus{rpc::RpcStreamStatus::disconnected};
+    core::ReplayStream<int> _retryCountdown{0};
     bool _isConnected = false;
     std::unique_ptr<StreamingConnectionHandler> _connectionHandler;
     core::Subscription _vpnSubscription;

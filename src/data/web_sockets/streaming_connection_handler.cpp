@@ -50,6 +50,16 @@ void StreamingConnectionHandler::close() {
     core::runDetached(_client.closeStream(), "closing the streaming connection");
 }
 
+void StreamingConnectionHandler::retryNow() {
+    if (_disposed || !_countdownTimer || !_keepAlive) {
+        return;
+    }
+    // The countdown's last tick, at once.
+    _countdownTimer.reset();
+    _retryIn = 1;
+    core::runDetached(_onCountDown(), "retrying the streaming connection now");
+}
+
 void StreamingConnectionHandler::dispose() {
     _statusSubscription.cancel();
     _disposed = true;
@@ -58,7 +68,8 @@ void StreamingConnectionHandler::dispose() {
 
 void StreamingConnectionHandler::_send(RpcStreamStatus status) {
     if (!_disposed && _listener) {
-        _listener(StreamingConnectionHandlerState{status});
+        _listener(StreamingConnectionHandlerState{
+            status, status == RpcStreamStatus::waitingToRetry ? _retryIn : 0});
     }
 }
 

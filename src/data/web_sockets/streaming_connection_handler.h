@@ -16,6 +16,8 @@ namespace velmo::data {
 
 struct StreamingConnectionHandlerState {
     rpc::RpcStreamStatus status = rpc::RpcStreamStatus::disconnected;
+    // While waiting to retry: the seconds left until the next attempt; 0 otherwise.
+    int retryIn = 0;
     bool operator==(const StreamingConnectionHandlerState&) const = default;
 };
 
@@ -38,6 +40,8 @@ public:
     QCoro::Task<void> connect();
     // Lets the connection go without reopening it.
     void close();
+    // While counting down to the next attempt: makes it now. A failed attempt counts down again.
+    void retryNow();
     // Stops listening to the client and stops the countdown; the handler sends nothing after.
     void dispose();
 

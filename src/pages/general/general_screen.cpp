@@ -22,6 +22,11 @@ GeneralScreen::GeneralScreen(std::shared_ptr<GeneralBloc> bloc, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
     _content->hide();
+    _content->setOnRetryNow([this] {
+        if (const auto& bloc = _bloc.get()) {
+            bloc->retryNow();
+        }
+    });
     _bloc.bind(this, &GeneralScreen::render);
 }
 
@@ -30,7 +35,7 @@ void GeneralScreen::render(const GeneralState& state) {
         _content->hide();
         return;
     }
-    _content->render(*state.deviceConnectionData);
+    _content->render(*state.deviceConnectionData, state.lastKnown);
     _content->show();
 }
 

@@ -10,7 +10,13 @@ namespace velmo::pages {
 // Built once per home page and kept while the employee visits other tabs, so its state
 // container (and the streaming connection it watches) survives tab switches.
 QWidget* buildGeneralTab(QWidget* parent) {
-    auto bloc = GeneralBloc::create(core::getIt().get<domain::ObserveConnectionDataUseCase>());
+    auto& locator = core::getIt();
+    std::shared_ptr<GeneralBloc::RetryUseCase> retry;
+    if (locator.isRegistered<domain::RetryConnectionUseCase>()) {
+        retry = locator.get<domain::RetryConnectionUseCase>();
+    }
+    auto bloc =
+        GeneralBloc::create(locator.get<domain::ObserveConnectionDataUseCase>(), std::move(retry));
     auto* page = new GeneralScreen(std::move(bloc), parent);
     page->setObjectName(QStringLiteral("generalTab"));
     return page;

@@ -94,6 +94,9 @@ void TestConnectionRepositoryImpl::combines() {
     QTEST(data.isLoadingData(), "loading");
     QTEST(data.isTryingToConnectToServer(), "trying");
     QCOMPARE(data.hasNoInternetConnection(), reading == ConnectivityReading::none);
+    // The countdown's seconds belong to the waiting state alone.
+    const auto counted = ConnectionRepositoryImpl::combine(messageOf(message), status, reading, 3);
+    QCOMPARE(counted.retryInSeconds, status == RpcStreamStatus::waitingToRetry ? 3 : 0);
 }
 
 void TestConnectionRepositoryImpl::streamFollowsTheProviderForEachSubscriber() {

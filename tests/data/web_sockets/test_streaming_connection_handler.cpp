@@ -1,6 +1,7 @@
 // The reconnecting handler against a WebSocket server on loopback, with its countdown moved by
-// hand: the states after a drop, waiting for the internet, what disposal leaves behind, and an
-// opening that fails before any socket exists.
+// hand: the states after a drop (with the seconds left), retrying at once on request, waiting
+// for the internet, what disposal leaves behind, and an opening that fails before any socket
+// exists.
 #include "data/web_sockets/streaming_connection_handler.h"
 #include "protocol/velmo_be_client.h"
 #include "support/test_support.h"
@@ -41,7 +42,10 @@ struct Fixture {
         : client(server.baseUrl(), std::move(key)) {
         handler = std::make_unique<StreamingConnectionHandler>(
             client, [this] { return answer(internet); },
-            [this](const StreamingConnectionHandlerState& state) { states.append(state.status); },
+            [this](const StreamingConnectionHandlerState& state) {
+                states.append(state.status);
+                seconds.append(state.retryIn);
+            },
             clock);
     }
 
@@ -50,6 +54,7 @@ struct Fixture {
     protocol::Client client;
     bool internet = true;
     QList<RpcStreamStatus> states;
+    QList<int> seconds;
     std::unique_ptr<StreamingConnectionHandler> handler;
 
     void tick(int seconds = 1) { clock->advance(std::chrono::seconds(seconds)); }
@@ -67,6 +72,7 @@ class TestStreamingConnectionHandler : public QObject {
 
 private Q_SLOTS:
     void dropCountsDownFiveSecondsThenReconnects();
+    void retryNowSkipsTheRestOfTheCountdown();
     void withoutInternetWaitsAndReconnectsWithinASecondOfItsReturn();
     void disposeAndCloseLeaveNothingBehind();
     void anOpeningThatFailsAtOnceWaitsTheFullCountdown();
@@ -95,9 +101,45 @@ void TestStreamingConnectionHandler::dropCountsDownFiveSecondsThenReconnects() {
     QTRY_COMPARE(f.states.last(), connected);
     QCOMPARE(f.states, (QList<RpcStreamStatus>{connecting, connected, waiting, waiting, waiting,
                                                waiting, waiting, connecting, connected}));
+    // Each waiting state carries the seconds left; the others none.
+    QCOMPARE(f.seconds, (QList<int>{0, 0, 5, 4, 3, 2, 1, 0, 0}));
     QCOMPARE(f.clock->pending(), 0);
     f.tick(10);
     QCOMPARE(f.server.accepted(), 2);
+}
+
+void TestStreamingConnectionHandler::retryNowSkipsTheRestOfTheCountdown() {
+    Fixture f;
+    // Nothing to skip while connecting or connected.
+    QVERIFY(!test::await(f.handler->connect()).error);
+    f.handler->retryNow();
+    QTRY_COMPARE(f.states.last(), connected);
+    QCOMPARE(f.server.accepted(), 1);
+
+    f.server.dropAll();
+    QTRY_COMPARE(f.states.last(), waiting);
+    f.tick(2);
+    f.handler->retryNow();
+    QTRY_COMPARE(f.server.accepted(), 2);
+    QTRY_COMPARE(f.states.last(), connected);
+    // The rest of the old countdown is gone with it.
+    f.tick(10);
+    QCOMPARE(f.server.accepted(), 2);
+    QCOMPARE(f.states.last(), connected);
+
+    // A retry that fails counts down the full interval again.
+    auto key = std::make_shared<UnreadableKey>();
+    Fixture failing(key);
+    QVERIFY(!test::await(failing.handler->connect()).error);
+    failing.tick(3);
+    QCOMPARE(failing.seconds.last(), 2);
+    failing.handler->retryNow();
+    QTRY_COMPARE(key->asked, 2);
+    QCOMPARE(failing.states.last(), waiting);
+    QCOMPARE(failing.seconds.last(), 5);
+    failing.tick(4);
+    QTest::qWait(20);
+    QCOMPARE(key->asked, 2);
 }
 
 void TestStreamingConnectionHandler::withoutInternetWaitsAndReconnectsWithinASecondOfItsReturn() {

@@ -22,7 +22,7 @@ namespace {
 
 enum class Ring { red, grey, green };
 enum class Inside { caption, loader };
-enum class Card { hidden, undefined, report };
+enum class Card { hidden, undefined, report, lastKnown };
 
 QColor colorOf(Ring ring) {
     switch (ring) {
@@ -50,6 +50,8 @@ private Q_SLOTS:
     void showsEachState();
     void cardShowsTheLocation_data();
     void cardShowsTheLocation();
+    void goneConnectionShowsTheLastReportAsSuch();
+    void waitingShowsTheCountdownAndRetryNow();
 
 private:
     [[nodiscard]] QWidget* find(const QString& name) const {
@@ -124,19 +126,19 @@ void TestGeneralScreen::showsEachState_data() {
     QTest::newRow("offline-connecting") << R::none << S::connecting << false << offline << Ring::red
                                         << Inside::caption << true << Card::hidden;
     QTest::newRow("offline-waiting") << R::none << S::waitingToRetry << false << offline
-                                     << Ring::red << Inside::caption << false << Card::undefined;
-    QTest::newRow("offline-disconnected")
-        << R::none << S::disconnected << false << offline << Ring::red << Inside::caption << false
-        << Card::undefined;
+                                     << Ring::red << Inside::caption << false << Card::hidden;
+    QTest::newRow("offline-disconnected") << R::none << S::disconnected << false << offline
+                                          << Ring::red << Inside::caption << false << Card::hidden;
     QTest::newRow("offline-connected-loading")
         << R::none << S::connected << false << offline << Ring::red << Inside::loader << false
         << Card::hidden;
+    // A report that came with a connection the network has left is no longer current.
     QTest::newRow("offline-connected-report")
         << R::none << S::connected << true << offline << Ring::red << Inside::caption << false
-        << Card::report;
+        << Card::lastKnown;
     QTest::newRow("disconnected") << R::wifi << S::disconnected << false
                                   << u"generalScreen.noServerConnection"_s << Ring::red
-                                  << Inside::caption << false << Card::undefined;
+                                  << Inside::caption << false << Card::hidden;
     QTest::newRow("connecting") << R::ethernet << S::connecting << false
                                 << u"generalScreen.connectingToTheServer"_s << Ring::red
                                 << Inside::caption << true << Card::hidden;
@@ -184,10 +186,14 @@ void TestGeneralScreen::showsEachState() {
         QVERIFY(ipRow->findChild<QWidget*>(u"undefinedText"_s)->isVisibleTo(ipRow));
         QVERIFY(!ipRow->findChild<QWidget*>(u"value"_s)->isVisibleTo(ipRow));
         QVERIFY(!visible(u"countryFlag"_s));
-    } else if (card == Card::report) {
+    } else if (card == Card::report || card == Card::lastKnown) {
         QCOMPARE(text(ipRow, u"value"_s), u"198.51.100.4"_s);
         QVERIFY(ipRow->findChild<QWidget*>(u"value"_s)->isVisibleTo(ipRow));
     }
+    QCOMPARE(visible(u"connectionDataCaption"_s), card == Card::lastKnown);
+    // The headline and the caption under the disc never say the same.
+    QVERIFY(text(_screen.get(), u"connectionStatusTitle"_s) !=
+            text(_screen.get(), u"connectionIndicatorCaption"_s));
     grab(QString::fromLatin1(QTest::currentDataTag()));
 }
 
@@ -226,6 +232,71 @@ void TestGeneralScreen::cardShowsTheLocation() {
         QCOMPARE(flagWidget->x() - row->findChild<QWidget*>(u"value"_s)->geometry().right() - 1,
                  10);
     }
+}
+
+void TestGeneralScreen::goneConnectionShowsTheLastReportAsSuch() {
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connected,
+                                 test::berlinReport()));
+    QVERIFY(!visible(u"connectionDataCaption"_s));
+    const auto seen = _bloc->state().lastKnown->at.toLocalTime().time().toString(u"HH:mm"_s);
+
+    for (const auto& gone :
+         {test::connectionPicture(ConnectivityReading::none,
+                                  ServerConnectionStatus::waitingToRetry),
+          test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::disconnected),
+          test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connecting)}) {
+        show(gone);
+        QVERIFY(visible(u"connectionDataCard"_s));
+        QCOMPARE(text(find(u"ipRow"_s), u"value"_s), u"198.51.100.4"_s);
+        QVERIFY(visible(u"connectionDataCaption"_s));
+        QCOMPARE(text(_screen.get(), u"connectionDataCaption"_s), u"Last known, "_s + seen);
+    }
+    grab(u"last-known"_s);
+
+    // A fresh report is current again.
+    auto fresh = test::berlinReport();
+    fresh.ip = u"203.0.113.9"_s;
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connected,
+                                 fresh));
+    QTRY_COMPARE(text(find(u"ipRow"_s), u"value"_s), u"203.0.113.9"_s);
+    QVERIFY(!visible(u"connectionDataCaption"_s));
+}
+
+void TestGeneralScreen::waitingShowsTheCountdownAndRetryNow() {
+    class CountingRetry final : public core::UseCase<void> {
+    public:
+        void execute(const core::NoParams&) override { ++calls; }
+        int calls = 0;
+    };
+    auto retry = std::make_shared<CountingRetry>();
+    _screen.reset();
+    _bloc->close();
+    _bloc = pages::GeneralBloc::create(_useCase, retry);
+    _screen = std::make_unique<pages::GeneralScreen>(_bloc);
+    _screen->resize(886, 660);
+    _screen->show();
+
+    auto waiting =
+        test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::waitingToRetry);
+    waiting.retryInSeconds = 3;
+    show(waiting);
+    QVERIFY(visible(u"retryLine"_s));
+    QCOMPARE(text(_screen.get(), u"retryCountdown"_s), u"Retrying in 3 s"_s);
+    grab(u"waiting-countdown"_s);
+    auto* link = _screen->findChild<QLabel*>(u"retryNowLink"_s);
+    Q_EMIT link->linkActivated(u"#retry"_s);
+    QTRY_COMPARE(retry->calls, 1);
+
+    waiting.retryInSeconds = 2;
+    show(waiting);
+    QTRY_COMPARE(text(_screen.get(), u"retryCountdown"_s), u"Retrying in 2 s"_s);
+
+    // No countdown while connecting, nor without a network to try on.
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connecting));
+    QVERIFY(!visible(u"retryLine"_s));
+    waiting.connectivity = ConnectivityReading::none;
+    show(waiting);
+    QVERIFY(!visible(u"retryLine"_s));
 }
 
 QTEST_MAIN(TestGeneralScreen)

@@ -34,6 +34,11 @@ bool DeviceConnectionData::isLoadingData() const {
     return serverStatus == ServerConnectionStatus::connected && !connectionData;
 }
 
+bool DeviceConnectionData::canRetryNow() const {
+    return serverStatus == ServerConnectionStatus::waitingToRetry && retryInSeconds > 0 &&
+           !hasNoInternetConnection();
+}
+
 bool DeviceConnectionData::isTryingToConnectToServer() const {
     return serverStatus == ServerConnectionStatus::connecting ||
            (serverStatus == ServerConnectionStatus::waitingToRetry && !hasNoInternetConnection());

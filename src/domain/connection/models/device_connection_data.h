@@ -14,6 +14,8 @@ struct DeviceConnectionData {
     ServerConnectionStatus serverStatus = ServerConnectionStatus::disconnected;
     // Present only while connected and the latest pushed message is a device status.
     std::optional<ConnectionData> connectionData;
+    // While waiting to retry: the seconds left until the next attempt; 0 otherwise.
+    int retryInSeconds = 0;
 
     bool operator==(const DeviceConnectionData&) const = default;
 
@@ -22,6 +24,8 @@ struct DeviceConnectionData {
     [[nodiscard]] bool isLoadingData() const;
     // A retry only counts as trying while some network is there to try on.
     [[nodiscard]] bool isTryingToConnectToServer() const;
+    // Counting down to the next attempt, with a network to try on: an attempt can be made now.
+    [[nodiscard]] bool canRetryNow() const;
 };
 
 }  // namespace velmo::domain

@@ -1,4 +1,4 @@
-// Follows the combined connection picture.
+// Follows the combined connection picture, and retries the connection on request.
 #pragma once
 
 #include "core/use_case/use_case.h"
@@ -15,6 +15,17 @@ public:
     core::Stream<DeviceConnectionData> execute(const core::NoParams&) override {
         return _repository->observeConnectionData();
     }
+
+private:
+    std::shared_ptr<ConnectionRepository> _repository;
+};
+
+// Tries the streaming connection at once instead of waiting out the countdown.
+class RetryConnectionUseCase final : public core::UseCase<void> {
+public:
+    explicit RetryConnectionUseCase(std::shared_ptr<ConnectionRepository> repository)
+        : _repository(std::move(repository)) {}
+    void execute(const core::NoParams&) override { _repository->retryNow(); }
 
 private:
     std::shared_ptr<ConnectionRepository> _repository;

@@ -3,7 +3,9 @@
 #include "core/localization/app_localization.h"
 #include "pages/general/widgets/connection_data_row.h"
 #include "theme/app_theme.h"
+#include "theme/text_styles.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -25,7 +27,8 @@ ConnectionDataWidget::ConnectionDataWidget(QWidget* parent)
                                    u"ipRow"_s, this)),
       _locationRow(
           new ConnectionDataRow(core::AppLocalization::translate(u"generalScreen.locationTitle"_s),
-                                u"locationRow"_s, this)) {
+                                u"locationRow"_s, this)),
+      _caption(new QLabel(this)) {
     setObjectName(u"connectionDataCard"_s);
     setFixedWidth(maxCardWidth + 2 * shadowBlur);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
@@ -35,6 +38,13 @@ ConnectionDataWidget::ConnectionDataWidget(QWidget* parent)
     layout->setSpacing(14);
     layout->addWidget(_ipRow);
     layout->addWidget(_locationRow);
+    _caption->setObjectName(u"connectionDataCaption"_s);
+    _caption->setFont(theme::styles::body.font());
+    QPalette palette = _caption->palette();
+    palette.setColor(QPalette::WindowText, theme::colors().secondaryInterface());
+    _caption->setPalette(palette);
+    _caption->hide();
+    layout->addWidget(_caption);
 }
 
 std::optional<QString> ConnectionDataWidget::locationText(const domain::Location& location) {
@@ -51,7 +61,11 @@ std::optional<QString> ConnectionDataWidget::locationText(const domain::Location
     return parts.join(u", "_s);
 }
 
-void ConnectionDataWidget::render(const std::optional<domain::ConnectionData>& data) {
+void ConnectionDataWidget::render(const std::optional<domain::ConnectionData>& data,
+                                  const std::optional<QString>& caption) {
+    _caption->setText(caption.value_or(QString()));
+    _caption->setAccessibleName(caption.value_or(QString()));
+    _caption->setVisible(caption.has_value());
     if (!data) {
         _ipRow->render(std::nullopt);
         _locationRow->render(std::nullopt);

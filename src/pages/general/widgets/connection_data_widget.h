@@ -1,4 +1,5 @@
-// The card with the device's public IP address and its location, as the backend reported them.
+// The card with the device's public IP address and its location, as the backend reported them;
+// a caption under them says when they are not current ("Last known, 14:05").
 #pragma once
 
 #include "domain/connection/models/connection_data.h"
@@ -6,6 +7,8 @@
 #include <QWidget>
 
 #include <optional>
+
+class QLabel;
 
 namespace velmo::pages {
 
@@ -18,7 +21,8 @@ public:
     static constexpr int maxCardWidth = 350;
 
     explicit ConnectionDataWidget(QWidget* parent = nullptr);
-    void render(const std::optional<domain::ConnectionData>& data);
+    void render(const std::optional<domain::ConnectionData>& data,
+                const std::optional<QString>& caption = std::nullopt);
 
     // "City, Country", either alone, or none when neither is known.
     [[nodiscard]] static std::optional<QString> locationText(const domain::Location& location);
@@ -29,6 +33,7 @@ protected:
 private:
     ConnectionDataRow* _ipRow;
     ConnectionDataRow* _locationRow;
+    QLabel* _caption;
 };
 
 }  // namespace velmo::pages
