@@ -118,6 +118,7 @@ private Q_SLOTS:
         build({{u"Start at log-in"_s, theme::icons::exit, [] {}, false}, logoutItem().first()});
         QApplication::setActiveWindow(_window.get());
         auto* anchor = _wrapper->anchor();
+        _window->setFocus(Qt::OtherFocusReason);
         anchor->setFocus(Qt::TabFocusReason);
         QTest::keyClick(anchor, Qt::Key_Return);
         QVERIFY(_wrapper->isMenuOpen());

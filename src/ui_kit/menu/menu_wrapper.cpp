@@ -51,7 +51,7 @@ void MenuWrapper::onOpenMenu() {
         return;
     }
     // Opened from the keyboard, the menu starts with its first entry focused (and ringed).
-    const bool fromKeyboard = _anchor->hasFocus();
+    const bool fromKeyboard = _anchor->showsFocusRing();
     setMenuOpen(true);
     _layer = new MenuLayer(this, _items, window());
     // However the layer goes (backdrop click, navigation), the anchor learns it.
