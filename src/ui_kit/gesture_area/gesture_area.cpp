@@ -173,6 +173,18 @@ void GestureArea::activate() {
     }
 }
 
+bool GestureArea::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !_showsFocus) {
+            // Tab on the only stop keeps the focus here: the ring shows all the same.
+            _showsFocus = true;
+            update();
+        }
+    }
+    return QWidget::event(event);
+}
+
 void GestureArea::paintEvent(QPaintEvent*) {
     const auto fill = backgroundColor();
     const bool ring = showsFocusRing();
