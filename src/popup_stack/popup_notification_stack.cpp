@@ -3,6 +3,9 @@
 #include "popup_stack/popup_alert_item_widget.h"
 #include "popup_stack/popups_animated_list.h"
 
+#include "ui_kit/accessibility/accessibility.h"
+
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QUuid>
@@ -84,6 +87,9 @@ QString PopupNotificationStackBase::addItem(std::shared_ptr<const Notification> 
     startItemTimer(uuid);
     if (wasEmpty) {
         _controller.forward();
+    }
+    if (auto* slot = slotOf(uuid); slot && slot->card()) {
+        ui_kit::accessibility::announceAlert(slot->card());
     }
     return uuid;
 }
@@ -178,6 +184,36 @@ QWidget* PopupNotificationStackBase::buildCard(std::shared_ptr<const Notificatio
 void PopupNotificationStackBase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void PopupNotificationStackBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow();
+}
+
+void PopupNotificationStackBase::watchWindow() {
+    QWidget* current = window();
+    if (current == _watchedWindow) {
+        return;
+    }
+    if (_watchedWindow) {
+        _watchedWindow->removeEventFilter(this);
+    }
+    _watchedWindow = current;
+    _watchedWindow->installEventFilter(this);
+}
+
+bool PopupNotificationStackBase::eventFilter(QObject* watched, QEvent* event) {
+    // A key press reaches the window itself only when no widget on the way took it.
+    if (watched == _watchedWindow && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            !_list.isEmpty()) {
+            removeItem(_list[0].uuid);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PopupNotificationStackBase::relayout() {

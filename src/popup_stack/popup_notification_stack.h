@@ -1,7 +1,9 @@
 // A stack of transient notifications over some content: a 350-wide panel that slides in from the
 // right with the first notification and out with the last, the remove-all button on top, then
 // the cards, newest first. Each card has a 3 s countdown of running time (pressing or swiping
-// holds it). The stack knows nothing of a card's look: the owner supplies the builders.
+// holds it). The stack knows nothing of a card's look: the owner supplies the builders. A new card
+// is announced to screen readers; Esc that nothing else in the window takes (an open menu does)
+// dismisses the newest card.
 #pragma once
 
 #include "core/async/pausable_timer.h"
@@ -75,9 +77,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
+    void watchWindow();
     void startNotificationTimer(const AnimatedListItemModel& item);
     [[nodiscard]] core::PausableTimer* findTimer(const QString& uuid) const;
 
@@ -91,6 +96,7 @@ private:
     ui_kit::animation::AnimationController _controller;
     std::vector<std::pair<QString, std::unique_ptr<core::PausableTimer>>> _timers;
     std::chrono::milliseconds _lifetime = itemLifetime;
+    QPointer<QWidget> _watchedWindow;  // where an unclaimed Esc arrives
 };
 
 // The stack for one notification type: the builders receive `T`.

@@ -14,6 +14,10 @@
 #include "pages/my_devices/my_devices_screen.h"
 #include "pages/splash/splash_screen.h"
 #include "theme/app_theme.h"
+#include "ui_kit/gesture_area/gesture_area.h"
+#include "ui_kit/menu/menu_wrapper.h"
+#include "ui_kit/side_bar/app_side_bar.h"
+#include "ui_kit/side_bar/side_bar_list_item.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,6 +147,11 @@ static int run(int argc, char** argv) {
     save(u"splash.png"_s);
     settle();  // the splash decides: the sign-in page
     save(u"sign-in.png"_s);
+    QApplication::setActiveWindow(&window);
+    // The focus ring, as a keyboard user sees it: the first Tab on the sign-in page.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    settle(100);
+    save(u"focus-sign-in.png"_s);
     auto* signIn = qobject_cast<pages::SignInScreen*>(router->navigatorKey().currentContext());
     if (signIn) {
         signIn->content()->signInAction();
@@ -154,6 +163,9 @@ static int run(int argc, char** argv) {
     settle();
     save(u"home-general.png"_s);
     auto* home = qobject_cast<pages::HomeScreen*>(router->navigatorKey().currentContext());
+    home->content()->sideBar()->entries().at(1)->setFocus(Qt::TabFocusReason);
+    settle(100);
+    save(u"focus-side-bar.png"_s);
     save(u"general-connected.png"_s, home->content()->generalPage());
     home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
     settle();
@@ -172,10 +184,25 @@ static int run(int argc, char** argv) {
     home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
     settle(700);
     save(u"my-devices-empty.png"_s);
+    if (auto* toggle = home->content()->sideBar()->toggleButton()) {
+        toggle->area()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle->area(), Qt::Key_Tab);
+        settle(100);
+        save(u"focus-my-devices-button.png"_s);
+    }
 
     home->content()->headerItem()->menu()->onOpenMenu();
     settle(400);
     save(u"home-menu.png"_s);
+    home->content()->headerItem()->menu()->closeMenu();
+    settle(300);
+    // Opened from the keyboard: the first entry has the focus.
+    auto* anchor = home->content()->headerItem()->menu()->anchor();
+    anchor->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(anchor, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle(400);
+    save(u"focus-menu.png"_s);
     home->content()->headerItem()->menu()->closeMenu();
     settle(300);
     window.close();

@@ -12,6 +12,8 @@
 #include "pages/my_devices/my_devices_screen.h"
 #include "support/test_support.h"
 #include "theme/app_theme.h"
+#include "ui_kit/gesture_area/gesture_area.h"
+#include "ui_kit/menu/menu_wrapper.h"
 #include "ui_kit/side_bar/app_side_bar.h"
 #include "ui_kit/side_bar/side_bar_controller.h"
 #include "ui_kit/side_bar/side_bar_list_item.h"
@@ -130,6 +132,46 @@ private Q_SLOTS:
         QVERIFY(!entries.first()->checkBox()->isChecked());
         QTest::mouseClick(entries.last(), Qt::LeftButton);
         QCOMPARE(controls->quits, 1);
+    }
+
+    // The keyboard alone: Tab goes from the user item through the side bar entries and its
+    // toggle to the page's controls, and Enter on an entry switches the page.
+    void tabGoesFromTheUserItemThroughTheSideBarToThePage() {
+        pages::HomeScreen screen;
+        screen.resize(1150, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        auto* content = screen.content();
+        QTRY_VERIFY(content->sideBar()->toggleButton());
+        const auto entries = content->sideBar()->entries();
+        auto* anchor = content->headerItem()->menu()->anchor();
+
+        anchor->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(anchor, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), entries.at(0));
+        QTest::keyClick(entries.at(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), entries.at(1));
+        QTest::keyClick(entries.at(1), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<pages::MyDevicesScreen*>(content->currentPage()));
+        QTRY_VERIFY(content->currentPage()->findChild<QWidget*>(u"emptyPage"_s)->isVisible());
+
+        QTest::keyClick(entries.at(1), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), content->sideBar()->toggleButton()->area());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* refresh = qobject_cast<ui_kit::GestureArea*>(QApplication::focusWidget());
+        QVERIFY(refresh);
+        QCOMPARE(refresh->accessibleName(), u"Refresh"_s);
+        QVERIFY(content->currentPage()->isAncestorOf(refresh));
+        QTest::keyClick(refresh, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), content->sideBar()->toggleButton()->area());
+
+        // Back to General with Shift+Tab and Space.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), entries.at(0));
+        QTest::keyClick(entries.at(0), Qt::Key_Space);
+        QTRY_COMPARE(content->currentPage(), content->generalPage());
     }
 };
 

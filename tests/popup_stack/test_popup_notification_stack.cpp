@@ -1,6 +1,9 @@
 #include "popup_stack/popup_alert_item_widget.h"
 #include "popup_stack/popup_notification_stack.h"
 #include "popup_stack/popups_animated_list.h"
+#include "support/accessibility_events.h"
+#include "theme/app_icon.h"
+#include "ui_kit/menu/menu_wrapper.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -254,6 +257,35 @@ private Q_SLOTS:
             QVERIFY(!timer->isActive());
         }
         QCOMPARE(_stack->timerCount(), 0);
+    }
+
+    // A new card is announced as it comes; Esc dismisses the newest card, unless an open menu
+    // takes the key (it closes the menu and leaves the cards alone).
+    void cardsAreAnnouncedAndEscDismissesTheNewest() {
+        velmo::test::AccessibilityEvents events;
+        const QString first = add(QStringLiteral("first"));
+        const QString second = add(QStringLiteral("second"));
+        QCOMPARE(events.count(_stack->slotOf(first)->card(), QAccessible::Alert), 1);
+        QCOMPARE(events.count(_stack->slotOf(second)->card(), QAccessible::Alert), 1);
+
+        auto* menu = new velmo::ui_kit::MenuWrapper(
+            [](bool) { return new QLabel(QStringLiteral("Ann")); },
+            {{QStringLiteral("Sign out"), velmo::theme::icons::exit, [] {}}}, _window.get());
+        menu->show();
+        QApplication::setActiveWindow(_window.get());
+        QTest::mouseClick(menu->anchor(), Qt::LeftButton);
+        QVERIFY(menu->isMenuOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isMenuOpen());
+        QCOMPARE(_stack->items().length(), 2);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(_stack->items().length(), 1);
+        QCOMPARE(_stack->items()[0].uuid, first);
+        _window->setFocus();
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QVERIFY(_stack->items().isEmpty());
+        QTest::keyClick(_window.get(), Qt::Key_Escape);  // nothing left: nothing happens
     }
 };
 

@@ -1,6 +1,7 @@
 #include "theme/app_theme.h"
 #include "ui_kit/table/app_table.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -113,6 +114,46 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dropped);
         QCOMPARE(table.sizeHint().height(), 60 + 2 * 60);
+    }
+
+    // A screen reader walks table → row → cell and reads a row's cells; the rows follow the
+    // table's contents as they change.
+    void readsAsATableOfRowsOfCells() {
+        AppTable table(fiveColumns());
+        const auto row = [](const QString& name, const QString& serial) {
+            return std::make_shared<DeviceRow>(Device{name, serial}, 5);
+        };
+        table.setRows({row(u"Laptop"_s, u"SN1"_s), row(u"Desktop"_s, u"SN2"_s)});
+        table.resize(654, table.sizeHint().height());
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+        auto* iface = QAccessible::queryAccessibleInterface(&table);
+        QCOMPARE(iface->role(), QAccessible::Table);
+        QCOMPARE(iface->childCount(), 3);  // the header row, then one per item
+        auto* header = iface->child(0);
+        QCOMPARE(header->role(), QAccessible::Row);
+        QCOMPARE(header->child(2)->role(), QAccessible::ColumnHeader);
+        QCOMPARE(header->child(2)->text(QAccessible::Name), u"Serial number"_s);
+
+        auto* second = iface->child(2);
+        QCOMPARE(second->role(), QAccessible::Row);
+        QCOMPARE(second->parent(), iface);
+        QCOMPARE(iface->indexOfChild(second), 2);
+        QCOMPARE(second->childCount(), 5);
+        auto* name = second->child(1);
+        QCOMPARE(name->role(), QAccessible::Cell);
+        QCOMPARE(name->text(QAccessible::Name), u"Desktop"_s);
+        QCOMPARE(name->parent(), second);
+        QCOMPARE(second->indexOfChild(name), 1);
+        QCOMPARE(second->text(QAccessible::Name), u"SN2, Desktop, SN2, SN2, SN2"_s);
+        QCOMPARE(second->rect(), QRect(table.mapToGlobal(QPoint(0, 120)), QSize(654, 60)));
+        QCOMPARE(iface->childAt(second->rect().center().x(), second->rect().center().y()), second);
+
+        table.setRows({row(u"Laptop"_s, u"SN1"_s)});
+        QCOMPARE(iface->childCount(), 2);
+        QVERIFY(!second->isValid());
+        QCOMPARE(iface->child(1)->child(1)->text(QAccessible::Name), u"Laptop"_s);
     }
 
     void mismatchedRowDoesNotBreakTheTable() {

@@ -1,6 +1,7 @@
 #include "ui_kit/header/app_header.h"
 #include "ui_kit/menu/menu_wrapper.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -102,13 +103,50 @@ private Q_SLOTS:
         QTest::mouseClick(entry, Qt::LeftButton);
         QVERIFY(reported);
         QVERIFY(!entry->checkBox()->isChecked());
-        QCOMPARE(entry->accessibleDescription(), u"off"_s);
+        QCOMPARE(entry->checked(), std::optional<bool>(false));
 
         // The long title fits on one line, and the wider panel keeps the window's edge inset.
         const QRect panel = menu->panelRect().translated(menu->pos());
         QVERIFY(panel.width() > 200);
         QVERIFY(entry->width() >= entry->sizeHint().width());
         QCOMPARE(panel.right() + 1, 1200 - 8);
+    }
+
+    // Enter on the focused anchor opens the menu on its first entry; Tab and the arrows go round
+    // the entries only; Esc closes it and gives the focus back to the anchor, ring and all.
+    void keyboardWorksTheMenu() {
+        build({{u"Start at log-in"_s, theme::icons::exit, [] {}, false}, logoutItem().first()});
+        QApplication::setActiveWindow(_window.get());
+        auto* anchor = _wrapper->anchor();
+        _window->setFocus(Qt::OtherFocusReason);
+        anchor->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(anchor, Qt::Key_Return);
+        QVERIFY(_wrapper->isMenuOpen());
+        const auto entries = _wrapper->layer()->menu()->entries();
+        QVERIFY(entries[0]->hasFocus());
+        QVERIFY(entries[0]->showsFocusRing());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(entries[1]->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(entries[0]->hasFocus());  // round, never to the page below
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QVERIFY(entries[1]->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(_logouts, 1);
+
+        QSignalSpy closed(_wrapper, &MenuWrapper::menuClosed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!_wrapper->isMenuOpen());
+        QVERIFY(anchor->hasFocus());
+        QVERIFY(anchor->showsFocusRing());
+
+        // Opened with the mouse, Esc closes it too.
+        QTest::mouseClick(anchor, Qt::LeftButton);
+        QVERIFY(_wrapper->isMenuOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.count(), 2);
     }
 
     void backdropClickCloses() {

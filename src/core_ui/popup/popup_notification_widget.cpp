@@ -3,6 +3,7 @@
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
+#include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 
 #include <QHBoxLayout>
@@ -78,6 +79,9 @@ PopupNotificationWidget::PopupNotificationWidget(const PopupNotification& notifi
         row->addWidget(_close, 0, Qt::AlignTop);
     }
     setAccessibleName(_title->text());
+    // Read out as an alert, title and message, when it appears.
+    setAccessibleDescription(_body->text());
+    ui_kit::accessibility::setRole(this, QAccessible::AlertMessage);
 }
 
 void PopupNotificationWidget::paintEvent(QPaintEvent*) {

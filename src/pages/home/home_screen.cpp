@@ -7,6 +7,7 @@
 #include "pages/home/general_tab.h"
 #include "pages/my_devices/my_devices_screen.h"
 #include "theme/app_icon.h"
+#include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/header/app_header.h"
 #include "ui_kit/side_bar/app_side_bar.h"
 #include "ui_kit/side_bar/side_bar_controller.h"
@@ -87,6 +88,19 @@ void HomeContent::render(const HomeState& state) {
             _myDevicesPage->deleteLater();
         }
     }
+    // Tab reaches the new page's controls after the side bar's.
+    orderTabFocus();
+}
+
+void HomeContent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The side bar builds its entries when it is first shown, just before this.
+    orderTabFocus();
+}
+
+void HomeContent::orderTabFocus() {
+    ui_kit::accessibility::orderTabFocus(
+        {_trailing, _sideBar, _sideBar->toggleButton(), _pages->parentWidget()});
 }
 
 QWidget* HomeContent::currentPage() const {
@@ -116,6 +130,7 @@ void HomeContent::setUser(const domain::User& user) {
     }
     _headerItem = new core_ui::HeaderItem(user, items, _trailing);
     _trailingLayout->addWidget(_headerItem);
+    orderTabFocus();
 }
 
 void HomeContent::onTabChanged(int index) {

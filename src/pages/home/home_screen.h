@@ -38,7 +38,12 @@ public:
     [[nodiscard]] QWidget* currentPage() const;
     [[nodiscard]] QWidget* generalPage() const { return _generalPage; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Tab goes from the header's user item through the side bar and its toggle to the page.
+    void orderTabFocus();
     void onTabChanged(int index);
     void onMenuExpandedChanged(bool value);
     void onLogoutTap();

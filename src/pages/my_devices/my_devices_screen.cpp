@@ -44,6 +44,7 @@ MyDevicesScreen::MyDevicesScreen(QWidget* parent, std::shared_ptr<MyDevicesBloc>
     _list = new QScrollArea();
     _list->setObjectName(u"devicesList"_s);
     _list->setFrameShape(QFrame::NoFrame);
+    _list->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls, not to its frame
     _list->setWidgetResizable(true);
     _list->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget();

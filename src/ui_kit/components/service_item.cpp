@@ -24,6 +24,7 @@ ServiceItem::ServiceItem(const QString& label, QWidget* parent)
     : GestureArea(itemLabel(label), {HoverEffect::fade}, {0.5, {}}, {}, {}, parent) {
     setObjectName(QStringLiteral("serviceItem"));
     setAccessibleName(label);
+    setAccessibleRole(QAccessible::Link);
 }
 
 }  // namespace velmo::ui_kit

@@ -1,5 +1,7 @@
 #include "ui_kit/gesture_area/gesture_area.h"
 
+#include "theme/app_theme.h"
+#include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/gesture_area/gesture_opacity.h"
 
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmo::ui_kit {
@@ -52,6 +55,7 @@ GestureArea::GestureArea(QWidget* child, HoverConfiguration hoverConfig, TapConf
       _insets(insets),
       _fade(0, 0.0, this),
       _color(0, 0.0, this) {
+    accessibility::install();
     _layout->setSpacing(0);
     applyMargins();
     connect(&_fade, &animation::AnimationController::valueChanged, this,
@@ -135,35 +139,107 @@ QRect GestureArea::decorationRect() const {
     return rect().adjusted(reach, reach, -reach, -reach);
 }
 
+void GestureArea::setAccessibleRole(QAccessible::Role role) {
+    _role = role;
+}
+
+void GestureArea::setChecked(std::optional<bool> checked) {
+    if (checked == _checked) {
+        return;
+    }
+    _checked = checked;
+    QAccessible::State changed;
+    changed.checkable = true;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    accessibility::send(event);
+}
+
+void GestureArea::setPopupOpen(std::optional<bool> open) {
+    if (open == _popupOpen) {
+        return;
+    }
+    _popupOpen = open;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    accessibility::send(event);
+}
+
+void GestureArea::activate() {
+    if (!isInteractionDisabled()) {
+        onTap();  // may delete this area; nothing may follow
+    }
+}
+
+bool GestureArea::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !_showsFocus) {
+            // Tab on the only stop keeps the focus here: the ring shows all the same.
+            _showsFocus = true;
+            update();
+        }
+    }
+    return QWidget::event(event);
+}
+
 void GestureArea::paintEvent(QPaintEvent*) {
     const auto fill = backgroundColor();
-    if (!fill && !_decoration.borderColor && !_decoration.shadow && !_showsFocus) {
+    const bool ring = showsFocusRing();
+    if (!fill && !_decoration.borderColor && !_decoration.shadow && !ring) {
         return;
     }
     QPainter painter(this);
     paintBoxDecoration(painter, decorationRect(), _decoration, fill);
-    if (_showsFocus) {
-        // A keyboard user sees where the focus is.
-        QColor ring = palette().color(QPalette::Highlight);
-        ring.setAlphaF(0.5f);
-        BoxDecoration outline = _decoration;
-        outline.shadow.reset();
-        outline.borderColor = ring;
-        outline.borderWidth = 2.0;
-        paintBoxDecoration(painter, decorationRect(), outline, std::nullopt);
+    if (ring) {
+        paintFocusRing(painter, fill);
     }
+}
+
+void GestureArea::paintFocusRing(QPainter& painter, const std::optional<QColor>& fill) const {
+    // A keyboard user sees where the focus is: a 2-wide ring in the accent colour just inside the
+    // area's shape, or, on an area filled with the accent, a white one a little further in.
+    const auto& colors = theme::colors();
+    const bool onAccent = fill && fill->rgb() == colors.accent().rgb() && fill->alpha() > 0;
+    const double inset = onAccent ? 3.0 : 1.0;
+    const QRectF box = QRectF(decorationRect()).adjusted(inset, inset, -inset, -inset);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(onAccent ? colors.primary() : colors.accent(), 2.0));
+    painter.setBrush(Qt::NoBrush);
+    if (_decoration.shape == BoxShape::circle) {
+        painter.drawEllipse(box);
+    } else {
+        // Sharp-cornered rows (side bar, menu) get rounded corners of their own.
+        const double radius =
+            _decoration.radius > 0.0 ? std::max(0.0, _decoration.radius - inset) : 6.0;
+        painter.drawRoundedRect(box, radius, radius);
+    }
+    painter.restore();
 }
 
 void GestureArea::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    _showsFocus =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            _showsFocus = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;  // the focus comes back to where it was, ring and all
+        default:
+            _showsFocus = false;
+            break;
+    }
     update();
 }
 
 void GestureArea::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    _showsFocus = false;
     update();
 }
 
@@ -200,13 +276,15 @@ void GestureArea::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GestureArea::keyPressEvent(QKeyEvent* event) {
-    const bool activate = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                          event->key() == Qt::Key_Enter;
-    if (isInteractionDisabled() || !activate) {
+    const bool activates = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                           event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (isInteractionDisabled() || !activates || !plain) {
         QWidget::keyPressEvent(event);
         return;
     }
-    onTap();
+    event->accept();
+    onTap();  // may delete this area; nothing may follow
 }
 
 void GestureArea::onEnter() {

@@ -1,11 +1,14 @@
 // The one interactive surface of the UI kit: every clickable element is a GestureArea around its
 // content. It fades the content while hovered or pressed and animates its background colour on
-// hover; without an action it is inert (no feedback, no cursor, no callbacks).
+// hover; without an action it is inert (no feedback, no cursor, no callbacks). With an action it
+// is also a keyboard control: Tab reaches it (a ring in the accent colour shows where the focus
+// is), Enter or Space runs the action, and a screen reader sees it in the role it is given.
 #pragma once
 
 #include "ui_kit/animation/animation_controller.h"
 #include "ui_kit/painting/box_decoration.h"
 
+#include <QAccessible>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QPainter;
 class QVBoxLayout;
 
 namespace velmo::ui_kit {
@@ -60,6 +64,22 @@ public:
     [[nodiscard]] const BoxDecoration& decoration() const { return _decoration; }
     [[nodiscard]] bool isInteractionDisabled() const { return !_tapConfig.onTap; }
 
+    // What assistive technology is told this area is: a push button unless set otherwise (a
+    // link for a text link, a menu item for a menu entry).
+    void setAccessibleRole(QAccessible::Role role);
+    [[nodiscard]] QAccessible::Role accessibleRole() const { return _role; }
+    // A check item's tick; absent for an area that is no check item.
+    void setChecked(std::optional<bool> checked);
+    [[nodiscard]] std::optional<bool> checked() const { return _checked; }
+    // Whether the pop-up this area opens is open; absent for an area that opens none.
+    void setPopupOpen(std::optional<bool> open);
+    [[nodiscard]] std::optional<bool> popupOpen() const { return _popupOpen; }
+    // Runs the action as a tap does (the keyboard and assistive technology use it). It may
+    // delete this area.
+    void activate();
+    // Whether the focus ring shows: the area has the focus and got it from the keyboard.
+    [[nodiscard]] bool showsFocusRing() const { return _showsFocus && hasFocus(); }
+
     [[nodiscard]] bool isHovered() const { return _isHovered; }
     [[nodiscard]] bool isPressed() const { return _isPressed; }
     [[nodiscard]] double fadeValue() const { return _fade.value(); }
@@ -72,6 +92,7 @@ public:
     [[nodiscard]] QRect decorationRect() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -87,6 +108,7 @@ private:
     void handleTapDown();
     void handleTapUp();
     void onTap() const;
+    void paintFocusRing(QPainter& painter, const std::optional<QColor>& fill) const;
 
     void setOpacityTween();
     void setColorTween();
@@ -116,6 +138,9 @@ private:
     bool _isHovered = false;
     bool _isPressed = false;
     bool _showsFocus = false;  // reached by keyboard
+    QAccessible::Role _role = QAccessible::Button;
+    std::optional<bool> _checked;
+    std::optional<bool> _popupOpen;
 };
 
 }  // namespace velmo::ui_kit

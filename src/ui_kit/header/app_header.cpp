@@ -48,10 +48,12 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
         theme::images::corvaneLogo.pixmap(QSizeF(logo), std::nullopt, devicePixelRatioF()));
     picture->setFixedSize(logo);
     // The logo looks like the other controls but does nothing.
-    _logo =
+    auto* area =
         new GestureArea(picture, {HoverEffect::fade}, {0.5, {}}, {}, QMargins(6, 4, 6, 4), block);
-    _logo->setObjectName(QStringLiteral("headerLogo"));
-    _logo->setAccessibleName(QStringLiteral("Corvane"));
+    area->setObjectName(QStringLiteral("headerLogo"));
+    area->setAccessibleName(QStringLiteral("Corvane"));
+    area->setAccessibleRole(QAccessible::Graphic);
+    _logo = area;
     blockRow->addWidget(_logo, 0, Qt::AlignVCenter);
     blockRow->addStretch(1);
     blockRow->addWidget(new VerticalDivider());

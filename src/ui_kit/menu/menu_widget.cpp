@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
+#include "ui_kit/accessibility/accessibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,20 +88,19 @@ MenuActionWidget::MenuActionWidget(const MenuAction& action, QWidget* parent)
                   QMargins(12, 12, 12, 12), parent) {
     setObjectName(QStringLiteral("menuAction"));
     setAccessibleName(action.title);
+    setAccessibleRole(QAccessible::MenuItem);
     _checkBox = findChild<MenuCheckBox*>();
     // Set apart from the construction so that the tick box exists when a tap arrives.
     setTapConfiguration({0.7, [this, onTap = action.onTap] { onTapped(onTap); }});
     if (_checkBox) {
-        setAccessibleDescription(_checkBox->isChecked() ? QStringLiteral("on")
-                                                        : QStringLiteral("off"));
+        setChecked(_checkBox->isChecked());
     }
 }
 
 void MenuActionWidget::onTapped(const std::function<void()>& onTap) {
     if (_checkBox) {
         _checkBox->setChecked(!_checkBox->isChecked());
-        setAccessibleDescription(_checkBox->isChecked() ? QStringLiteral("on")
-                                                        : QStringLiteral("off"));
+        setChecked(_checkBox->isChecked());
     }
     if (onTap) {
         onTap();
@@ -110,6 +110,7 @@ void MenuActionWidget::onTapped(const std::function<void()>& onTap) {
 MenuWidget::MenuWidget(const QList<MenuItem>& items, int width, QWidget* parent)
     : QWidget(parent), _shadow{theme::colors().cardShadow(), 10.0, 0.0, {}} {
     setObjectName(QStringLiteral("menu"));
+    accessibility::setRole(this, QAccessible::PopupMenu);
     const int reach = shadowReach();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(reach, reach, reach, reach);

@@ -1,5 +1,8 @@
 #include "ui_kit/menu/menu_wrapper.h"
 
+#include "ui_kit/accessibility/accessibility.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,6 +21,9 @@ MenuWrapper::MenuWrapper(Builder builder, QList<MenuItem> items, QWidget* parent
                               QMargins(8, 0, 8, 0), this);
     _anchor->setObjectName(QStringLiteral("menuAnchor"));
     _anchor->setAccessibleName(QStringLiteral("Menu"));
+    if (!_items.isEmpty()) {
+        _anchor->setPopupOpen(false);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_anchor);
@@ -37,12 +43,15 @@ void MenuWrapper::setMenuOpen(bool open) {
     if (_builder) {
         _anchor->setChild(_builder(open));
     }
+    _anchor->setPopupOpen(open);
 }
 
 void MenuWrapper::onOpenMenu() {
     if (_items.isEmpty() || _layer) {
         return;
     }
+    // Opened from the keyboard, the menu starts with its first entry focused (and ringed).
+    const bool fromKeyboard = _anchor->showsFocusRing();
     setMenuOpen(true);
     _layer = new MenuLayer(this, _items, window());
     // However the layer goes (backdrop click, navigation), the anchor learns it.
@@ -52,6 +61,14 @@ void MenuWrapper::onOpenMenu() {
     });
     _layer->show();
     _layer->raise();
+    const auto entries = _layer->menu()->entries();
+    if (fromKeyboard && !entries.isEmpty()) {
+        entries.first()->setFocus(Qt::TabFocusReason);
+    } else {
+        _layer->setFocus(Qt::PopupFocusReason);
+    }
+    QAccessibleEvent opened(_layer->menu(), QAccessible::PopupMenuStart);
+    accessibility::send(opened);
 }
 
 void MenuWrapper::closeMenu() {
@@ -75,8 +92,53 @@ MenuLayer::MenuLayer(MenuWrapper* wrapper, const QList<MenuItem>& items, QWidget
       _wrapper(wrapper),
       _menu(new MenuWidget(items, MenuWrapper::menuWidth, this)) {
     setObjectName(QStringLiteral("menuLayer"));
+    // Takes the focus while open, so that the keys go to the menu, not the page below.
+    setFocusPolicy(Qt::ClickFocus);
     window->installEventFilter(this);
     relayout();
+}
+
+void MenuLayer::dismiss() {
+    QAccessibleEvent closed(_menu, QAccessible::PopupMenuEnd);
+    accessibility::send(closed);
+    hide();
+    deleteLater();
+    if (_wrapper && _wrapper->anchor()->isVisible()) {
+        _wrapper->anchor()->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+void MenuLayer::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            event->accept();
+            dismiss();
+            return;
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            event->accept();
+            focusNextPrevChild(event->key() == Qt::Key_Down);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+bool MenuLayer::focusNextPrevChild(bool next) {
+    // The menu is modal: the focus goes round its entries and never to the page below.
+    const auto entries = _menu->entries();
+    if (entries.isEmpty()) {
+        return true;
+    }
+    const auto at = entries.indexOf(qobject_cast<MenuActionWidget*>(focusWidget()));
+    qsizetype to = 0;
+    if (at < 0) {
+        to = next ? 0 : entries.size() - 1;
+    } else {
+        to = (at + (next ? 1 : entries.size() - 1)) % entries.size();
+    }
+    entries[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MenuLayer::relayout() {
@@ -103,6 +165,8 @@ void MenuLayer::paintEvent(QPaintEvent*) {
 void MenuLayer::mousePressEvent(QMouseEvent* event) {
     if (!_menu->geometry().contains(event->position().toPoint()) ||
         !_menu->panelRect().translated(_menu->pos()).contains(event->position().toPoint())) {
+        QAccessibleEvent closed(_menu, QAccessible::PopupMenuEnd);
+        accessibility::send(closed);
         hide();
         deleteLater();
         return;

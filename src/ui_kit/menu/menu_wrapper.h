@@ -1,6 +1,8 @@
 // Turns any view into a menu anchor: a tap opens the menu in a modal layer over the whole
 // window (a click on the translucent backdrop closes it), placed from the anchor's position and
-// re-placed whenever the window changes size.
+// re-placed whenever the window changes size. The keyboard works it too: Enter or Space on the
+// anchor opens it with the first entry focused, Tab and the arrow keys go round its entries
+// only, and Esc closes it and hands the focus back to the anchor.
 #pragma once
 
 #include "ui_kit/menu/menu_placement.h"
@@ -65,9 +67,14 @@ public:
     [[nodiscard]] MenuWidget* menu() const { return _menu; }
     void relayout();
 
+    // Closes the menu; the focus goes back to the anchor.
+    void dismiss();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

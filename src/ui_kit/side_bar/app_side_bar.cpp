@@ -131,6 +131,7 @@ void AppSideBar::showEvent(QShowEvent* event) {
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(0);
     auto* scroll = new QScrollArea(child());
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the entries, not to their frame
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -162,6 +163,10 @@ void AppSideBar::createOverlay() {
         return;
     }
     _overlayEntry = new OverlayMenuToggleButton(this, *_controller, window());
+    // It lives in the window's overlay, but Tab reaches it right after the entries.
+    if (!_entries.isEmpty()) {
+        QWidget::setTabOrder(_entries.last(), _overlayEntry->area());
+    }
 }
 
 }  // namespace velmo::ui_kit

@@ -1,6 +1,7 @@
 #include "ui_kit/table/app_table.h"
 
 #include "theme/app_theme.h"
+#include "ui_kit/accessibility/accessibility.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 namespace velmo::ui_kit {
 
 AppTableCell::AppTableCell(QWidget* child, QWidget* parent) : QWidget(parent), _child(child) {
+    accessibility::install();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
     if (child) {
@@ -51,6 +53,7 @@ QList<int> columnWidths(const QList<AppTableColumn>& columns, int total) {
 AppTable::AppTable(AppTableHeader header, QWidget* parent)
     : QWidget(parent), _header(std::move(header)) {
     setObjectName(QStringLiteral("appTable"));
+    accessibility::install();
     for (const auto& column : _header.columns) {
         auto* title = new QLabel(column.title);
         title->setFont(_header.style.font());
@@ -116,6 +119,16 @@ QList<AppTableCell*> AppTable::buildCells(const AppTableRow& row) {
 AppTableCell* AppTable::cell(int row, int column) const {
     const auto& cells = row < 0 ? _headerCells : _rows.value(row);
     return cells.value(column, nullptr);
+}
+
+std::optional<std::pair<int, int>> AppTable::placeOf(const AppTableCell* cell) const {
+    for (int row = -1; row < rowCount(); ++row) {
+        const auto& cells = row < 0 ? _headerCells : _rows[row];
+        if (const auto column = cells.indexOf(cell); column >= 0) {
+            return std::pair{row, static_cast<int>(column)};
+        }
+    }
+    return std::nullopt;
 }
 
 QSize AppTable::sizeHint() const {

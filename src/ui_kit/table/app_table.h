@@ -1,6 +1,7 @@
 // The data table: a header row over one row per item. Columns have a fixed width or share what
 // is left equally; every cell centres its content with 10 of space left and right; rows are 60
-// high and the header row is drawn in the table colour.
+// high and the header row is drawn in the table colour. A screen reader reads it as a table: a
+// header row and one row per item, each made of cells.
 #pragma once
 
 #include "theme/text_styles.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 namespace velmo::ui_kit {
 
@@ -90,8 +92,11 @@ public:
     // its hover, focus and scroll state); the others are built anew.
     void setRows(QList<std::shared_ptr<const AppTableRow>> rows);
     [[nodiscard]] int rowCount() const { return static_cast<int>(_rows.size()); }
+    [[nodiscard]] int columnCount() const { return static_cast<int>(_header.columns.size()); }
     // The cell at (row, column); row −1 is the header.
     [[nodiscard]] AppTableCell* cell(int row, int column) const;
+    // Where a cell of this table is shown: (row, column), row −1 for the header.
+    [[nodiscard]] std::optional<std::pair<int, int>> placeOf(const AppTableCell* cell) const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -6,6 +6,7 @@
 #include "pages/general/general_content.h"
 #include "pages/general/general_screen.h"
 #include "pages/general/widgets/connection_indicator.h"
+#include "support/accessibility_events.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void cardShowsTheLocation();
     void goneConnectionShowsTheLastReportAsSuch();
     void waitingShowsTheCountdownAndRetryNow();
+    void headlineChangeIsAnnounced();
 
 private:
     [[nodiscard]] QWidget* find(const QString& name) const {
@@ -297,6 +299,24 @@ void TestGeneralScreen::waitingShowsTheCountdownAndRetryNow() {
     waiting.connectivity = ConnectivityReading::none;
     show(waiting);
     QVERIFY(!visible(u"retryLine"_s));
+}
+
+// A screen reader learns of a new headline (its accessible name changes) once per change, not on
+// every repaint of the same state.
+void TestGeneralScreen::headlineChangeIsAnnounced() {
+    test::AccessibilityEvents events;
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connecting));
+    auto* title = _screen->findChild<QLabel*>(u"connectionStatusTitle"_s);
+    QCOMPARE(events.count(title, QAccessible::NameChanged), 1);
+    QCOMPARE(title->accessibleName(), title->text());
+
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connecting));
+    QCOMPARE(events.count(title, QAccessible::NameChanged), 1);
+    show(test::connectionPicture(ConnectivityReading::wifi, ServerConnectionStatus::connected,
+                                 test::berlinReport()));
+    QCOMPARE(events.count(title, QAccessible::NameChanged), 2);
+    QCOMPARE(title->accessibleName(),
+             AppLocalization::translate(u"generalScreen.connectedToTheServer"_s));
 }
 
 QTEST_MAIN(TestGeneralScreen)

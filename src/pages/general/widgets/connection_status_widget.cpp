@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
+#include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/components/app_loader.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ ConnectionStatusWidget::ConnectionStatusWidget(QWidget* parent)
 
 void ConnectionStatusWidget::render(const QString& text, bool isLoading) {
     _title->setText(text);
-    _title->setAccessibleName(text);
+    // A screen reader hears the new state without moving there.
+    ui_kit::accessibility::announceName(_title, text);
     _loader->setVisible(isLoading);
 }
 

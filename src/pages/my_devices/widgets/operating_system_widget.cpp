@@ -8,6 +8,27 @@ OperatingSystemWidget::OperatingSystemWidget(core::OperatingSystem system, int s
     setObjectName(QStringLiteral("operatingSystemIcon"));
     setFixedSize(size, size);
     setPixmap(iconFor(system).pixmap(size, std::nullopt, devicePixelRatioF()));
+    setAccessibleName(nameOf(system));
+}
+
+QString OperatingSystemWidget::nameOf(core::OperatingSystem system) {
+    switch (system) {
+        case core::OperatingSystem::macos:
+            return QStringLiteral("macOS");
+        case core::OperatingSystem::windows:
+            return QStringLiteral("Windows");
+        case core::OperatingSystem::linux:
+            return QStringLiteral("Linux");
+        case core::OperatingSystem::ios:
+            return QStringLiteral("iOS");
+        case core::OperatingSystem::android:
+            return QStringLiteral("Android");
+        case core::OperatingSystem::web:
+            return QStringLiteral("Web");
+        case core::OperatingSystem::unknown:
+            break;
+    }
+    return QStringLiteral("Unknown system");
 }
 
 theme::AppIcon OperatingSystemWidget::iconFor(core::OperatingSystem system) {

@@ -1,5 +1,5 @@
 // The icon of an operating system at a given size; systems without an icon of their own show
-// the generic computer.
+// the generic computer. A screen reader reads the system's name.
 #pragma once
 
 #include "core/platform/device_info/device_info.h"
@@ -16,6 +16,7 @@ public:
     OperatingSystemWidget(core::OperatingSystem system, int size, QWidget* parent = nullptr);
 
     [[nodiscard]] static theme::AppIcon iconFor(core::OperatingSystem system);
+    [[nodiscard]] static QString nameOf(core::OperatingSystem system);
     [[nodiscard]] core::OperatingSystem system() const { return _system; }
 
 private:
