@@ -17,7 +17,10 @@ reaches "connected" with IP and location -> My devices lists the employee's devi
 the window hides it, says Velmo keeps running, and the streaming connection stays up -> a click
 on the tray icon brings the window back -> Quit in the tray menu ends the program with its
 connection closed -> a log-in start waits in the tray, connected, without a window and without
-the browser -> a click on the tray icon shows home -> sign out -> sign-in page.
+the browser -> a click on the tray icon shows home -> sign out -> sign-in page -> the same again
+with the keyboard alone: Tab to "Sign in with Google" and Enter, Tab and Enter to My devices and
+back to General, the user menu opened with Enter and closed with Esc, opened again and "Sign out"
+chosen; the roles a screen reader sees (push buttons, menu items) are read on the way.
 """
 
 import json
@@ -225,6 +228,48 @@ class Run:
     def wait_for_name(self, name: str, timeout: float = TIMEOUT):
         return self.wait_for(f'"{name}"', lambda: self.find(name), timeout)
 
+    def focused(self):
+        """The node that has the keyboard focus, if one shows."""
+        return next((node for node in self.showing()
+                     if node.getState().contains(pyatspi.STATE_FOCUSED)), None)
+
+    def focused_name(self) -> str:
+        node = self.focused()
+        return node.name if node is not None else ""
+
+    def key(self, *keys: str) -> None:
+        subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+
+    def tab_to(self, name: str, backwards: bool = False) -> None:
+        """Presses Tab (or Shift+Tab) until `name` has the focus."""
+        for _ in range(12):
+            self.key("shift+Tab" if backwards else "Tab")
+            try:
+                self.wait_for(f'the focus on "{name}"', lambda: self.focused_name() == name,
+                              timeout=1.0)
+                return
+            except Failure:
+                continue
+        raise Failure(f'Tab never reached "{name}"; the focus is on "{self.focused_name()}"')
+
+    def focus_window(self) -> None:
+        """Gives Velmo's window the keyboard, as clicking on it would."""
+        screen = display.Display()
+        pid = screen.intern_atom("_NET_WM_PID")
+        for window in screen.screen().root.query_tree().children:
+            owner = window.get_full_property(pid, X.AnyPropertyType)
+            if owner and owner.value[0] == self.app.pid and \
+                    window.get_attributes().map_state == X.IsViewable:
+                subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+                break
+        screen.close()
+
+    def expect_role(self, name: str, roles) -> object:
+        node = self.wait_for_name(name)
+        if node.getRole() not in roles:
+            raise Failure(f'"{name}" reports the role "{node.getRoleName()}"')
+        return node
+
     def click(self, node) -> None:
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = box.x + box.width // 2, box.y + box.height // 2
@@ -268,6 +313,46 @@ class Run:
     def sign_out(self) -> None:
         self.click(self.wait_for_name(EMPLOYEE))
         self.click(self.wait_for_name("Sign out"))
+
+    def keyboard_pass(self) -> None:
+        """Sign in, switch pages, and use the user menu with the keyboard alone."""
+        self.focus_window()
+        self.expect_role("Sign in with Google", [pyatspi.ROLE_PUSH_BUTTON])
+        self.tab_to("Sign in with Google")
+        self.key("Return")
+        self.home()
+        for entry in ("General", "My devices"):
+            self.expect_role(entry, [pyatspi.ROLE_PUSH_BUTTON])
+
+        self.tab_to("My devices")
+        self.key("Return")
+        for device in DEVICES:
+            self.wait_for_name(device)
+        self.tab_to("General", backwards=True)
+        self.key("space")
+        self.wait_for_name("Connected to the server")
+
+        # The user item comes before the side bar.
+        self.tab_to("Menu", backwards=True)
+        self.key("Return")
+        self.wait_for('the menu to open with its first entry focused',
+                      lambda: self.focused_name() == "Start Velmo when I sign in")
+        check = self.expect_role("Start Velmo when I sign in",
+                                 [pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_MENU_ITEM])
+        # On until turned off: a screen reader hears it ticked.
+        if not check.getState().contains(pyatspi.STATE_CHECKED):
+            raise Failure("the start-at-log-in entry does not say it is ticked "
+                          f"({check.getRoleName()}, {check.getState().getStates()})")
+        self.expect_role("Sign out", [pyatspi.ROLE_MENU_ITEM])
+        self.key("Escape")
+        self.wait_for("Esc to close the menu", lambda: self.find("Sign out") is None)
+        self.wait_for("the focus back on the user item", lambda: self.focused_name() == "Menu")
+
+        self.key("Return")
+        self.wait_for_name("Sign out")
+        self.tab_to("Sign out")
+        self.key("Return")
+        self.sign_in_page("e2e-signed-out-by-keyboard")
 
     def close_to_tray(self) -> None:
         self.close_window()
@@ -332,6 +417,7 @@ class Run:
         self.wait_for_name("Connected to the server")
         self.sign_out()
         self.sign_in_page("e2e-signed-out")
+        self.keyboard_pass()
         item = self.tray_item()
         self.wait_for("the tray to say signed out",
                       lambda: self.tray_tooltip(item) == "Velmo — not signed in")
