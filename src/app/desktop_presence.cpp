@@ -4,14 +4,20 @@
 #include "core/async/tasks.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
+#include "core/diagnostics/diagnostics_report.h"
 #include "core/localization/app_localization.h"
+#include "core_ui/popup/info_popup_notification.h"
+#include "data/preferences/shared_preferences_provider.h"
 #include "data/server_pod/server_pod_client_provider.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/connection/use_cases/observe_connection_data_use_case.h"
 #include "navigation/app_router.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QSysInfo>
 
 #include <exception>
 
@@ -152,6 +158,42 @@ bool DesktopPresence::startsAtLogin() const {
 void DesktopPresence::setStartsAtLogin(bool enabled) {
     if (_autoLaunch) {
         core::runDetached(_autoLaunch->setEnabled(enabled), "start at log-in choice");
+    }
+}
+
+QString DesktopPresence::diagnostics() {
+    core::DiagnosticsFacts facts;
+    facts.version = QCoreApplication::applicationVersion();
+    facts.buildNumber = QCoreApplication::instance()->property("buildNumber").toString();
+    facts.operatingSystem = QStringLiteral("%1 (%2 %3, %4)")
+                                .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(),
+                                     QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture());
+    auto& locator = core::getIt();
+    if (locator.isRegistered<core::AppConfig>()) {
+        const auto config = locator.get<core::AppConfig>();
+        facts.services = core::serviceAddresses(*config);
+        facts.proxy = core::proxyFor(config->backendBaseUrl);
+    }
+    if (locator.isReady<data::SharedPreferencesProvider>()) {
+        facts.credentialStoreAvailable =
+            !locator.get<data::SharedPreferencesProvider>()->isSessionVolatile();
+    }
+    return core::diagnosticsReport(facts);
+}
+
+void DesktopPresence::copyDiagnostics() {
+    QGuiApplication::clipboard()->setText(diagnostics());
+    auto& locator = core::getIt();
+    if (!locator.isRegistered<navigation::AppRouter>()) {
+        return;
+    }
+    try {
+        locator.get<navigation::AppRouter>()->showPopup(
+            std::make_shared<core_ui::InfoPopupNotification>(
+                QStringLiteral("menuItems.diagnosticsCopied.title"),
+                QStringLiteral("menuItems.diagnosticsCopied.message")));
+    } catch (const std::logic_error&) {
+        // No page to show it on (the window is being built); the clipboard has it anyway.
     }
 }
 

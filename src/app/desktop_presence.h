@@ -57,7 +57,11 @@ public:
     // AppControls
     [[nodiscard]] bool startsAtLogin() const override;
     void setStartsAtLogin(bool enabled) override;
+    void copyDiagnostics() override;
     void quit() override;
+
+    // The report copyDiagnostics puts on the clipboard.
+    [[nodiscard]] static QString diagnostics();
 
 Q_SIGNALS:
     // The streaming connection is closed and the event loop is told to end.

@@ -2,6 +2,7 @@
 // authorised scope adds.
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
+#include "core/diagnostics/diagnostics_report.h"
 #include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "data/exception/exception_di.h"
@@ -10,6 +11,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/test_support.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 
 #include <typeindex>
@@ -334,6 +336,61 @@ private Q_SLOTS:
         QCOMPARE(logOut->started, 2 * signOuts);
         // The employee hears of each sign-out (the desktop's gate keeps it to one notice).
         QCOMPARE(told, 2 * signOuts);
+    }
+
+    // The report for the IT desk keeps each failure's kind and status and the addresses, and
+    // never a secret, a token, a password or an answer's body.
+    void diagnosticsHoldNoSecretNorBody() {
+        auto& log = core::DiagnosticsLog::instance();
+        log.clear();
+        const QString token = u"eyJhbGciOiJSUzI1NiJ9.c2VjcmV0.sig"_s;
+        ErrorHandler handler(internet(ConnectivityReading::wifi));
+        (void)handled(handler, std::make_exception_ptr(rpc::RpcClientException(
+                                   u"{\"accessToken\":\""_s + token + u"\"}"_s, 500)));
+        (void)handled(handler, std::make_exception_ptr(HttpClientException(
+                                   401, u"refresh_token="_s + token + u" rejected"_s)));
+        log.recordConnection(u"server: connected"_s);
+        log.recordConnection(u"server: connected"_s);  // kept once
+
+        core::AppConfig config;
+        config.backendBaseUrl = u"https://svc:pa55word@backend.corvane.example/?key="_s + token;
+        config.keycloakBaseUrl = u"https://id.corvane.example"_s;
+        config.keycloakClientSecret = u"kc-client-s3cret"_s;
+        config.googleClientId = u"1234-client.apps.example"_s;
+        config.googleClientSecret = u"g-client-s3cret"_s;
+        config.googleAuthorizationEndpoint = u"https://accounts.example/o/oauth2/v2/auth"_s;
+        config.googleTokenEndpoint = u"https://oauth2.example/token#"_s + token;
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(
+            QNetworkProxy::HttpProxy, u"proxy.corvane.example"_s, 3128, u"ann"_s, u"proxy-pa55"_s));
+        core::DiagnosticsFacts facts{u"1.4.0"_s,
+                                     u"27"_s,
+                                     u"Test OS"_s,
+                                     core::serviceAddresses(config),
+                                     core::proxyFor(config.backendBaseUrl),
+                                     false};
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        const QString report = core::diagnosticsReport(facts, log);
+
+        for (const QString& secret :
+             {token, u"pa55word"_s, u"kc-client-s3cret"_s, u"g-client-s3cret"_s, u"1234-client"_s,
+              u"proxy-pa55"_s, u"accessToken"_s, u"refresh_token"_s}) {
+            QVERIFY2(!report.contains(secret), qPrintable(secret));
+        }
+        for (const QString& fact :
+             {u"Version: 1.4.0 (build 27)"_s, u"Backend: https://backend.corvane.example/"_s,
+              u"Keycloak: https://id.corvane.example"_s,
+              u"Proxy: HTTP proxy.corvane.example:3128"_s, u"Credential store: not available"_s,
+              u"errors.internalError (status 500)"_s, u"errors.unauthorized (status 401)"_s}) {
+            QVERIFY2(report.contains(fact), qPrintable(fact));
+        }
+        QCOMPARE(report.count(u"server: connected"_s), 1);
+
+        // Only the last twenty of each kind are kept.
+        for (int i = 0; i < 25; ++i) {
+            log.recordError(u"errors.notAbleToConnectToServer"_s);
+        }
+        QCOMPARE(log.errors().size(), qsizetype(core::DiagnosticsLog::capacity));
+        log.clear();
     }
 
     void scopesAddAndRemoveTheSignOutReaction() {

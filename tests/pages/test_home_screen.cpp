@@ -42,6 +42,8 @@ class RecordingControls final : public core::AppControls {
 public:
     bool startAtLogin = true;
     int quits = 0;
+    int copies = 0;
+    void copyDiagnostics() override { ++copies; }
     [[nodiscard]] bool startsAtLogin() const override { return startAtLogin; }
     void setStartsAtLogin(bool enabled) override { startAtLogin = enabled; }
     void quit() override { ++quits; }
@@ -123,13 +125,15 @@ private Q_SLOTS:
         for (auto* entry : entries) {
             titles << entry->accessibleName();
         }
-        QCOMPARE(titles,
-                 (QStringList{u"Start Velmo when I sign in"_s, u"Sign out"_s, u"Quit Velmo"_s}));
+        QCOMPARE(titles, (QStringList{u"Start Velmo when I sign in"_s, u"Copy diagnostics"_s,
+                                      u"Sign out"_s, u"Quit Velmo"_s}));
         QVERIFY(entries.first()->checkBox()->isChecked());
 
         QTest::mouseClick(entries.first(), Qt::LeftButton);
         QVERIFY(!controls->startAtLogin);
         QVERIFY(!entries.first()->checkBox()->isChecked());
+        QTest::mouseClick(entries.at(1), Qt::LeftButton);
+        QCOMPARE(controls->copies, 1);
         QTest::mouseClick(entries.last(), Qt::LeftButton);
         QCOMPARE(controls->quits, 1);
     }

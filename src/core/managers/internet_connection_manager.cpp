@@ -1,8 +1,20 @@
 #include "core/managers/internet_connection_manager.h"
 
 #include "core/async/tasks.h"
+#include "core/diagnostics/diagnostics_log.h"
 
 namespace velmo::core {
+
+namespace {
+
+void publish(ReplayStream<ConnectivityReading>* controller, ConnectivityReading reading) {
+    DiagnosticsLog::instance().recordConnection(reading == ConnectivityReading::none
+                                                    ? QStringLiteral("network: none")
+                                                    : QStringLiteral("network: up"));
+    controller->add(reading);
+}
+
+}  // namespace
 
 InternetConnectionManager::InternetConnectionManager(std::shared_ptr<ConnectivityMonitor> monitor)
     : _monitor(std::move(monitor)) {
@@ -33,9 +45,9 @@ void InternetConnectionManager::_initializeSubscription() {
         if (alive.expired()) {
             co_return;
         }
-        controller->add(reading);
+        publish(controller, reading);
         *changes = monitor->onConnectivityChanged().listen(
-            [controller](const ConnectivityReading& next) { controller->add(next); });
+            [controller](const ConnectivityReading& next) { publish(controller, next); });
     };
     runDetached(first(_monitor, alive, controller, &_changes), "connectivity subscription");
 }

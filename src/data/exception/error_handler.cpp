@@ -1,5 +1,7 @@
 #include "data/exception/error_handler.h"
 
+#include "core/diagnostics/diagnostics_log.h"
+
 #include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "protocol/velmo_be_client.h"
@@ -40,6 +42,19 @@ std::shared_ptr<const AppException> parseServerException(const protocol::ServerE
             break;
     }
     return std::make_shared<AppException>(error.message());
+}
+
+// The HTTP status a failure carries, if any.
+std::optional<int> statusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpClientException& failure) {
+        return failure.statusCode();
+    } catch (const rpc::RpcClientException& failure) {
+        return failure.statusCode();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::shared_ptr<const AppException> unknown(QString details) {
@@ -91,7 +106,11 @@ std::shared_ptr<const AppException> ErrorHandler::map(std::exception_ptr error) 
 }
 
 void ErrorHandler::handleError(std::exception_ptr error) const {
+    const auto status = statusOf(error);
     const auto mapped = map(std::move(error));
+    // Its kind and status only: the message may quote a server's answer.
+    core::DiagnosticsLog::instance().recordError(
+        mapped->messageKey().value_or(QStringLiteral("errors.unknownException")), status);
     if (!_layerHandlers.empty()) {
         // Only the most recently added handler is consulted.
         const auto handler = _layerHandlers.back();

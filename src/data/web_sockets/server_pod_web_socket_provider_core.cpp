@@ -1,6 +1,7 @@
 #include "data/web_sockets/server_pod_web_socket_provider_core.h"
 
 #include "core/async/tasks.h"
+#include "core/diagnostics/diagnostics_log.h"
 #include "core/managers/vpn_connection_manager.h"
 #include "rpc/connectivity_watcher.h"
 
@@ -12,6 +13,20 @@ namespace {
 
 QCoro::Task<bool> answer(bool value) {
     co_return value;
+}
+
+QString nameOf(RpcStreamStatus status) {
+    switch (status) {
+        case RpcStreamStatus::connected:
+            return QStringLiteral("connected");
+        case RpcStreamStatus::connecting:
+            return QStringLiteral("connecting");
+        case RpcStreamStatus::disconnected:
+            return QStringLiteral("disconnected");
+        case RpcStreamStatus::waitingToRetry:
+            return QStringLiteral("waiting to retry");
+    }
+    return {};
 }
 
 }  // namespace
@@ -105,6 +120,10 @@ void ServerPodWebSocketProviderCore::_onHandlerState(const StreamingConnectionHa
     // The count first: a combined picture then sees the seconds with the state they belong to.
     if (_retryCountdown.value() != state.retryIn) {
         _retryCountdown.add(state.retryIn);
+    }
+    if (previous != state.status) {
+        core::DiagnosticsLog::instance().recordConnection(QStringLiteral("server: ") +
+                                                          nameOf(state.status));
     }
     _connectionStatus.add(state.status);
     if (cameUp) {

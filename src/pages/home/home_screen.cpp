@@ -122,6 +122,10 @@ void HomeContent::setUser(const domain::User& user) {
                       [controls] { controls->setStartsAtLogin(!controls->startsAtLogin()); },
                       controls->startsAtLogin()});
     }
+    if (controls) {
+        items.append({core::AppLocalization::translate("menuItems.copyDiagnostics"),
+                      theme::icons::copy, [controls] { controls->copyDiagnostics(); }});
+    }
     items.append({core::AppLocalization::translate("menuItems.logout"), theme::icons::exit,
                   [this] { onLogoutTap(); }});
     if (controls) {
