@@ -87,7 +87,9 @@ public:
         co_return;
     }
     bool takeSignInNotSavedNotice() override { return std::exchange(notSavedNotice, false); }
+    [[nodiscard]] std::optional<QUrl> signInLink() const override { return link; }
     bool authorized = false;
+    std::optional<QUrl> link;
     bool notSavedNotice = false;
     bool honourCancel = true;
     std::exception_ptr signInFailure;

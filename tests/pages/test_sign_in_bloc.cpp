@@ -7,7 +7,10 @@
 #include "core/localization/app_localization.h"
 #include "page_fakes.h"
 #include "pages/auth/bloc/sign_in_bloc.h"
+#include "support/test_support.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace velmo;
@@ -48,6 +51,7 @@ private Q_SLOTS:
         test::registerUseCase<domain::SignInUseCase>(_auth);
         test::registerUseCase<domain::TakeSignInNotSavedNoticeUseCase>(_auth);
         test::registerUseCase<domain::CancelSignInUseCase>(_auth);
+        test::registerUseCase<domain::GetSignInLinkUseCase>(_auth);
         locator.registerSingleton<navigation::AppRouter>(_router->router);
     }
 
@@ -65,6 +69,28 @@ private Q_SLOTS:
         QTRY_COMPARE(_states, (QList<bool>{false, true, false}));
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"authScope"_s}));
         QCOMPARE(_router->popupCount(), 0);
+    }
+
+    // For a browser that did not come up: the running attempt's address goes to the clipboard,
+    // confirmed by a popup; outside an attempt there is nothing to copy.
+    void copiesTheSignInLinkOfTheRunningAttempt() {
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        _auth->link = QUrl(u"https://accounts.example/o/oauth2/v2/auth?state=abc&x=%20y"_s);
+        _auth->signInDuration = std::chrono::milliseconds(300);
+        auto bloc = makeBloc();
+        bloc->copySignInLink();  // not signing in yet
+        test::spinEventLoop(2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+
+        bloc->signInAction();
+        QTRY_COMPARE(_states.last(), true);
+        bloc->copySignInLink();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                     _auth->link->toString(QUrl::FullyEncoded));
+        QCOMPARE(_router->popupCount(), 1);
+        QCOMPARE(_router->popup(0).title(), u"signInScreen.linkCopied.title"_s);
+        bloc->goBackToTryAgain();
+        QTest::qWait(400);  // the called-off attempt ends before the test does
     }
 
     void aSignInThisComputerCannotKeepIsToldOnce() {

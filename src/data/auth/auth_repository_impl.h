@@ -28,6 +28,7 @@ public:
     QCoro::Task<bool> isAuthorized() override;
     QCoro::Task<void> logOut() override;
     void cancelSignIn() override;
+    [[nodiscard]] std::optional<QUrl> signInLink() const override { return _authApi->signInLink(); }
     bool takeSignInNotSavedNotice() override;
 
 private:

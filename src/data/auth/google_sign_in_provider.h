@@ -19,6 +19,8 @@ public:
     virtual QCoro::Task<void> signOut() = 0;
     // Calls off the running attempt, if any.
     virtual void cancelSignIn() = 0;
+    // The running attempt's address of the consent page, to open in any browser.
+    [[nodiscard]] virtual std::optional<QUrl> signInLink() const { return std::nullopt; }
 };
 
 class GoogleSignInProviderImpl final : public GoogleSignInProvider {
@@ -32,6 +34,9 @@ public:
     QCoro::Task<std::optional<core::GoogleAccount>> signIn() override;
     QCoro::Task<void> signOut() override;
     void cancelSignIn() override;
+    [[nodiscard]] std::optional<QUrl> signInLink() const override {
+        return _googleSignIn ? _googleSignIn->signInLink() : std::nullopt;
+    }
 
 private:
     core::GoogleSignInConfig _config;
@@ -46,6 +51,7 @@ public:
     virtual QCoro::Task<std::optional<core::GoogleAccount>> signIn() = 0;
     virtual QCoro::Task<void> logOut() = 0;
     virtual void cancelSignIn() = 0;
+    [[nodiscard]] virtual std::optional<QUrl> signInLink() const { return std::nullopt; }
 };
 
 class AuthApiProviderImpl final : public AuthApiProvider {
@@ -56,6 +62,7 @@ public:
     QCoro::Task<std::optional<core::GoogleAccount>> signIn() override;
     QCoro::Task<void> logOut() override { return _google->signOut(); }
     void cancelSignIn() override { _google->cancelSignIn(); }
+    [[nodiscard]] std::optional<QUrl> signInLink() const override { return _google->signInLink(); }
 
 private:
     std::shared_ptr<GoogleSignInProvider> _google;

@@ -69,6 +69,10 @@ void AuthDI::setupPreAuth() {
     getIt().registerFactory<domain::SignInUseCase>([] {
         return std::make_shared<domain::SignInUseCase>(getIt().get<domain::AuthRepository>());
     });
+    getIt().registerFactory<domain::GetSignInLinkUseCase>([] {
+        return std::make_shared<domain::GetSignInLinkUseCase>(
+            getIt().get<domain::AuthRepository>());
+    });
     getIt().registerFactory<domain::CancelSignInUseCase>([] {
         return std::make_shared<domain::CancelSignInUseCase>(getIt().get<domain::AuthRepository>());
     });

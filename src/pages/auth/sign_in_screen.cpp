@@ -65,7 +65,14 @@ SignInContent::SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* p
     auto* description = new ui_kit::TextWithHighlight(
         core::AppLocalization::translate("signInScreen.completeBrowser.description"),
         theme::styles::title, colors.secondaryInterface(), colors.link(), std::nullopt,
-        [this](const std::optional<QString>&) { goBackToTryAgain(); }, note, Qt::AlignCenter);
+        [this](const std::optional<QString>& target) {
+            if (target == u"#copy-link"_s) {
+                copySignInLink();
+            } else {
+                goBackToTryAgain();
+            }
+        },
+        note, Qt::AlignCenter);
     description->setObjectName(u"browserNoteDescription"_s);
     description->setWordWrap(true);
     description->setMinimumHeight(description->heightForWidth(noteWidth));
@@ -92,6 +99,12 @@ bool SignInContent::showsBrowserNote() const {
 void SignInContent::signInAction() {
     if (auto bloc = _bloc.lock()) {
         bloc->signInAction();
+    }
+}
+
+void SignInContent::copySignInLink() {
+    if (auto bloc = _bloc.lock()) {
+        bloc->copySignInLink();
     }
 }
 

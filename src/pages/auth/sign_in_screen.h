@@ -24,6 +24,8 @@ public:
 
     void signInAction();
     void goBackToTryAgain();
+    // Puts the running attempt's address on the clipboard.
+    void copySignInLink();
 
 private:
     std::weak_ptr<SignInBloc> _bloc;

@@ -236,12 +236,31 @@ private Q_SLOTS:
         QVERIFY(!listens(_browser->pending.first().first));
     }
 
-    void tokenEndpointRefusalAndClosedBrowserAreFailures() {
+    // No browser came up: the attempt waits on, and its link, opened in any browser, finishes it.
+    void aBrowserThatDoesNotComeUpLeavesTheLinkToFinishWith() {
+        QVERIFY(!_signIn->signInLink());
         _browser->canOpen = false;
-        auto outcome = await(_signIn->signIn());
-        QVERIFY(errorMessage(outcome.error).contains(u"browser"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Google sign-in: the system browser could not be opened");
+        auto attempt = std::make_shared<Outcome<std::optional<GoogleAccount>>>();
+        [[maybe_unused]] auto running = capture(_signIn->signIn(), attempt);
+        QTRY_COMPARE(_browser->opened.size(), 1);
+        QTest::qWait(20);
+        QVERIFY(!attempt->finished);
+        const auto link = _signIn->signInLink();
+        QVERIFY(link);
+        QCOMPARE(*link, _browser->opened.first());
 
+        // The employee pastes it into a browser, which approves.
         _browser->canOpen = true;
+        QVERIFY(_browser->open(*link));
+        QTRY_VERIFY(attempt->finished);
+        QVERIFY(attempt->value && *attempt->value);
+        QTRY_VERIFY(!_signIn->signInLink());  // gone with its attempt
+    }
+
+    void tokenEndpointRefusalIsAFailure() {
+        Outcome<std::optional<GoogleAccount>> outcome;
         auto refusing = std::make_unique<FixtureHttpServer>();
         refusing->respond({400, "{\"error\":\"invalid_grant\",\"secret\":\"do-not-log\"}"});
         GoogleSignInConfig config;

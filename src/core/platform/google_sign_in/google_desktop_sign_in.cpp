@@ -11,6 +11,7 @@
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -75,6 +76,13 @@ QCoro::Task<void> GoogleDesktopSignIn::signOut() {
     co_return;
 }
 
+std::optional<QUrl> GoogleDesktopSignIn::signInLink() const {
+    if (!_listener || _signInLink.isEmpty()) {
+        return std::nullopt;
+    }
+    return _signInLink;
+}
+
 QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     cancel();  // a new attempt replaces the running one
     const std::weak_ptr<bool> alive = _alive;
@@ -100,8 +108,10 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     query.addQueryItem(u"state"_s, state);
     query.addQueryItem(u"prompt"_s, u"select_account"_s);
     url.setQuery(query);
+    _signInLink = url;
     if (!_browser->open(url)) {
-        throw std::runtime_error("Google sign-in: the system browser could not be opened");
+        // The page offers the link to copy; the listener waits for it all the same.
+        qWarning().noquote() << "Google sign-in: the system browser could not be opened";
     }
 
     // Wait for the one request that carries our state, or for the attempt to end otherwise.

@@ -68,9 +68,12 @@ public:
     ~GoogleDesktopSignIn() override;
 
     // Nothing when the employee cancels or Google reports an error in the redirect. Throws
-    // std::runtime_error when the browser cannot be opened or the token exchange fails, and
-    // OperationCancelledException when the attempt is called off or gets no answer in time.
+    // std::runtime_error when the token exchange fails, and OperationCancelledException when the
+    // attempt is called off or gets no answer in time. A browser that does not come up is logged
+    // and the attempt waits on: its link can be opened in any browser on this computer.
     QCoro::Task<std::optional<GoogleAccount>> signIn();
+    // The running attempt's one-time address of Google's consent page; nothing between attempts.
+    [[nodiscard]] std::optional<QUrl> signInLink() const;
     // Calls off the running attempt: its listener closes at once.
     void cancel();
     // Forgets the account and tokens held.
@@ -90,6 +93,7 @@ private:
     std::optional<GoogleAccount> _current;
     quint64 _generation = 0;  // bumped by signOut so a sign-in that finishes later is not kept
     QPointer<LoopbackRedirectListener> _listener;  // the running attempt's
+    QUrl _signInLink;                              // the running attempt's
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QUrl>
+
+#include <optional>
 
 namespace velmo::domain {
 
@@ -13,6 +16,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> signIn() = 0;
     // Calls off the running sign-in: its browser listener closes at once.
     virtual void cancelSignIn() = 0;
+    // The running sign-in's one-time address, for a browser that did not come up by itself;
+    // nothing when no sign-in runs.
+    [[nodiscard]] virtual std::optional<QUrl> signInLink() const { return std::nullopt; }
     // Never fails: any failure reads as "not signed in".
     [[nodiscard]] virtual QCoro::Task<bool> isAuthorized() = 0;
     // The background clean-up of a sign-out: sessions ended, store cleared, Google signed out.

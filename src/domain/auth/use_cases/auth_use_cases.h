@@ -44,6 +44,19 @@ private:
     std::shared_ptr<AuthRepository> _repository;
 };
 
+// The running sign-in's address, to paste into a browser that did not come up by itself.
+class GetSignInLinkUseCase final : public core::UseCase<std::optional<QUrl>> {
+public:
+    explicit GetSignInLinkUseCase(std::shared_ptr<AuthRepository> repository)
+        : _repository(std::move(repository)) {}
+    std::optional<QUrl> execute(const core::NoParams&) override {
+        return _repository->signInLink();
+    }
+
+private:
+    std::shared_ptr<AuthRepository> _repository;
+};
+
 // Whether to tell the employee, once, that this computer cannot keep the sign-in.
 class TakeSignInNotSavedNoticeUseCase final : public core::UseCase<bool> {
 public:

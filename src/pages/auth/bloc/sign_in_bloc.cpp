@@ -3,7 +3,11 @@
 #include "core/async/cancellation.h"
 #include "core/di/service_locator.h"
 #include "core_ui/popup/error_popup_notification.h"
+#include "core_ui/popup/info_popup_notification.h"
 #include "navigation/app_router.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <exception>
 
@@ -15,17 +19,30 @@ SignInBloc::SignInBloc(std::shared_ptr<navigation::AppRouter> router,
                        std::shared_ptr<domain::SignInUseCase> signInUseCase,
                        std::shared_ptr<domain::CancelSignInUseCase> cancelSignInUseCase,
                        std::shared_ptr<core::AppScopes> appScopes,
-                       std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice)
+                       std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice,
+                       std::shared_ptr<domain::GetSignInLinkUseCase> signInLink)
     : Bloc(SignInState{}),
       _router(std::move(router)),
       _signInUseCase(std::move(signInUseCase)),
       _cancelSignInUseCase(std::move(cancelSignInUseCase)),
       _appScopes(std::move(appScopes)),
-      _notSavedNotice(std::move(notSavedNotice)) {
+      _notSavedNotice(std::move(notSavedNotice)),
+      _signInLink(std::move(signInLink)) {
     on<SignIn>([this](const SignIn&) { return onSignIn(); });
     onSync<GoBackToTryAgain>([this](const GoBackToTryAgain&) {
         callOff();
         emit(state().copyWith(false));
+    });
+    onSync<CopySignInLink>([this](const CopySignInLink&) {
+        const auto link = _signInLink && state().isCompletingInBrowser
+                              ? _signInLink->execute(core::noParams)
+                              : std::nullopt;
+        if (!link) {
+            return;
+        }
+        QGuiApplication::clipboard()->setText(link->toString(QUrl::FullyEncoded));
+        _router->showPopup(std::make_shared<core_ui::InfoPopupNotification>(
+            u"signInScreen.linkCopied.title"_s, u"signInScreen.linkCopied.message"_s));
     });
 }
 
@@ -48,7 +65,10 @@ std::shared_ptr<SignInBloc> SignInBloc::create() {
     return std::make_shared<SignInBloc>(
         locator.get<navigation::AppRouter>(), locator.get<domain::SignInUseCase>(),
         locator.get<domain::CancelSignInUseCase>(), locator.get<core::AppScopes>(),
-        locator.get<domain::TakeSignInNotSavedNoticeUseCase>());
+        locator.get<domain::TakeSignInNotSavedNoticeUseCase>(),
+        locator.isRegistered<domain::GetSignInLinkUseCase>()
+            ? locator.get<domain::GetSignInLinkUseCase>()
+            : nullptr);
 }
 
 QCoro::Task<void> SignInBloc::onSignIn() {

@@ -17,7 +17,8 @@ namespace velmo::pages {
 
 struct SignIn {};
 struct GoBackToTryAgain {};
-using SignInEvent = std::variant<SignIn, GoBackToTryAgain>;
+struct CopySignInLink {};
+using SignInEvent = std::variant<SignIn, GoBackToTryAgain, CopySignInLink>;
 
 struct SignInState {
     bool isCompletingInBrowser = false;
@@ -34,7 +35,8 @@ public:
                std::shared_ptr<domain::SignInUseCase> signInUseCase,
                std::shared_ptr<domain::CancelSignInUseCase> cancelSignInUseCase,
                std::shared_ptr<core::AppScopes> appScopes,
-               std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice);
+               std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> notSavedNotice,
+               std::shared_ptr<domain::GetSignInLinkUseCase> signInLink = {});
 
     // Leaving the page (or closing the program) calls off a running sign-in.
     void close() override;
@@ -45,6 +47,8 @@ public:
     // SignInEventHelper
     void signInAction() { add(SignIn{}); }
     void goBackToTryAgain() { add(GoBackToTryAgain{}); }
+    // Puts the running attempt's address on the clipboard, for a browser that did not come up.
+    void copySignInLink() { add(CopySignInLink{}); }
 
 private:
     QCoro::Task<void> onSignIn();
@@ -55,6 +59,7 @@ private:
     std::shared_ptr<domain::CancelSignInUseCase> _cancelSignInUseCase;
     std::shared_ptr<core::AppScopes> _appScopes;
     std::shared_ptr<domain::TakeSignInNotSavedNoticeUseCase> _notSavedNotice;
+    std::shared_ptr<domain::GetSignInLinkUseCase> _signInLink;
     // Numbers the attempts: only the latest one may change the page or push the signed-in scope.
     quint64 _attempt = 0;
 };
