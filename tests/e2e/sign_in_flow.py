@@ -308,6 +308,8 @@ class Run:
             self.wait_for_name(device)
         if self.find(OTHER_EMPLOYEES_DEVICE):
             raise Failure("My devices shows another employee's device")
+        # The session opened for this computer registered it: it is first, and says so.
+        self.wait_for_name("This computer")
         self.screenshot("e2e-my-devices")
 
     def sign_out(self) -> None:

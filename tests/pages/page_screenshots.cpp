@@ -68,6 +68,8 @@ public:
         return _data.stream();
     }
     void retryNow() override {}
+    // The picture the pages see next.
+    void show(const domain::DeviceConnectionData& picture) { _data.add(picture); }
 
 private:
     core::ReplayStream<domain::DeviceConnectionData> _data;
@@ -126,8 +128,9 @@ static int run(int argc, char** argv) {
     locator.registerSingleton<domain::LogOutUseCase>(
         std::make_shared<domain::LogOutUseCase>(auth, navigation, scopes));
     test::registerUseCase<domain::FetchDevicesUseCase>(deviceRepository);
-    test::registerUseCase<domain::ObserveConnectionDataUseCase>(
-        std::make_shared<ConnectedOffice>());
+    auto office = std::make_shared<ConnectedOffice>();
+    test::registerUseCase<domain::ObserveConnectionDataUseCase>(office);
+    test::registerUseCase<domain::RetryConnectionUseCase>(office);
 
     QWidget window;
     window.setAutoFillBackground(true);
@@ -167,6 +170,23 @@ static int run(int argc, char** argv) {
     settle(100);
     save(u"focus-side-bar.png"_s);
     save(u"general-connected.png"_s, home->content()->generalPage());
+    // The connection lost: waiting to retry with its countdown, then no network at all; the
+    // address card keeps the last report, marked as such.
+    auto waiting = test::connectionPicture(core::ConnectivityReading::wifi,
+                                           domain::ServerConnectionStatus::waitingToRetry);
+    waiting.retryInSeconds = 3;
+    office->show(waiting);
+    settle(300);
+    save(u"general-waiting.png"_s, home->content()->generalPage());
+    office->show(test::connectionPicture(core::ConnectivityReading::none,
+                                         domain::ServerConnectionStatus::waitingToRetry));
+    settle(300);
+    save(u"general-offline.png"_s, home->content()->generalPage());
+    office->show(test::connectionPicture(core::ConnectivityReading::wifi,
+                                         domain::ServerConnectionStatus::connected,
+                                         test::berlinReport()));
+    settle(300);
+
     home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
     settle();
     save(u"home-my-devices.png"_s);
