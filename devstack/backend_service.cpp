@@ -105,8 +105,10 @@ QByteArray deviceJson(const Device& device) {
         .json();
 }
 
-// The update feed: an empty channel until a release is published through the controls.
-QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl) {
+// The update feed of one platform: an empty channel until a release is published through the
+// controls, then that release with the platform's own installer.
+QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl,
+                   const QByteArray& installerSuffix) {
     QByteArray items;
     if (release) {
         // The version is digits and dots (checked when published), the base our own address.
@@ -115,8 +117,8 @@ QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl
         items = "<item><title>Velmo Desktop " + version + "</title><sparkle:version>" + version +
                 "</sparkle:version><sparkle:releaseNotesLink>" + base +
                 "updates/notes.html</sparkle:releaseNotesLink><enclosure url=\"" + base +
-                "updates/velmo-setup-" + version +
-                ".exe\" type=\"application/octet-stream\" length=\"0\"/></item>";
+                "updates/velmo-setup-" + version + installerSuffix +
+                "\" type=\"application/octet-stream\" length=\"0\"/></item>";
     }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<rss version=\"2.0\" "
@@ -149,8 +151,16 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
         return reply;
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/windows/appcast.xml"_s) && get) {
-        return HttpReply{
-            200, "application/rss+xml; charset=utf-8", appcast(_publishedRelease, _baseUrl()), {}};
+        return HttpReply{200,
+                         "application/rss+xml; charset=utf-8",
+                         appcast(_publishedRelease, _baseUrl(), ".exe"),
+                         {}};
+    }
+    if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/linux/appcast.xml"_s) && get) {
+        return HttpReply{200,
+                         "application/rss+xml; charset=utf-8",
+                         appcast(_publishedRelease, _baseUrl(), "-linux.tar.gz"),
+                         {}};
     }
     if (path == u"/updates/notes.html"_s && get) {
         return HttpReply::html(
@@ -158,7 +168,8 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
             "notes</h1><p>The stand-in publishes a release for trying the update prompt; there "
             "is nothing new in it.</p>");
     }
-    if (path.startsWith(u"/updates/velmo-setup-"_s) && path.endsWith(u".exe"_s) && get) {
+    if (path.startsWith(u"/updates/velmo-setup-"_s) &&
+        (path.endsWith(u".exe"_s) || path.endsWith(u"-linux.tar.gz"_s)) && get) {
         return HttpReply::text(200, "The stand-in has no installer to download.");
     }
     const QString endpoint = path.mid(1);

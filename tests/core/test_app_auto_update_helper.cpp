@@ -1,5 +1,5 @@
-// Where the feed lives below its base address: the path rules, what is kept of the base, and the
-// refusal of an address that does not parse.
+// Where the feed lives below its base address: the path rules, what is kept of the base, one
+// folder per platform, and the refusal of an address that does not parse.
 #include "core/auto_update/app_auto_update_helper.h"
 
 #include <QTest>
@@ -38,8 +38,22 @@ private Q_SLOTS:
     void buildsFeedAddress() {
         QFETCH(QString, base);
         QFETCH(QString, feed);
-        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base).toString(QUrl::FullyEncoded),
+        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::windows)
+                     .toString(QUrl::FullyEncoded),
                  feed);
+    }
+
+    // A Linux build never reads the Windows feed, so it is never offered a Windows installer.
+    void eachPlatformReadsItsOwnFeed() {
+        const QString base = u"https://updates.example.com/updates"_s;
+        QCOMPARE(
+            AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::linux).toString(),
+            u"https://updates.example.com/updates/linux/appcast.xml"_s);
+        QCOMPARE(
+            AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::macos).toString(),
+            u"https://updates.example.com/updates/macos/appcast.xml"_s);
+        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base).toString(),
+                 base + u"/"_s + AppAutoUpdateHelper::feedFilePath(currentOperatingSystem()));
     }
 
     void refusesAnAddressThatDoesNotParse_data() {

@@ -1,5 +1,6 @@
 // Reading the appcast: both places a version can be written, which items are usable, the newest
-// release, dotted version order, and feeds that must be refused.
+// release for this system, build numbers against marketing versions, critical releases, dotted
+// version order, and feeds that must be refused.
 #include "core/auto_update/appcast/appcast.h"
 
 #include <QTest>
@@ -53,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(releases[0],
                  (AppcastRelease{u"Velmo 1.2.0"_s, u"1.2.0.15"_s, u"1.2.0"_s,
                                  QUrl(u"https://updates.example.com/notes/1.2.0.html"_s),
-                                 QUrl(u"https://updates.example.com/velmo-1.2.0.exe"_s)}));
+                                 QUrl(u"https://updates.example.com/velmo-1.2.0.exe"_s), true}));
+        QVERIFY(!releases[1].versionIsBuildNumber);
         // Without a short version the version itself is shown; no notes link gives none.
         QCOMPARE(releases[1].displayVersion, u"1.1"_s);
         QVERIFY(releases[1].releaseNotesUrl.isEmpty());
@@ -121,6 +123,52 @@ private Q_SLOTS:
                                 "url='https://e.com/1.2.exe'/></item>"));
         QCOMPARE(Appcast::latest(releases)->version, u"1.10.0"_s);
         QVERIFY(!Appcast::latest({}).has_value());
+    }
+
+    // In the usual form sparkle:version is the build number and the short version the marketing
+    // one; the program compares like with like, or would be offered its own release forever.
+    void comparesBuildNumbersWhenTheFeedGivesBoth_data() {
+        QTest::addColumn<QByteArray>("versions");
+        QTest::addColumn<QString>("programVersion");
+        QTest::addColumn<QString>("programBuild");
+        QTest::addColumn<int>("comparison");
+        const QByteArray both =
+            "<sparkle:version>27</sparkle:version>"
+            "<sparkle:shortVersionString>1.4.0</sparkle:shortVersionString>";
+        QTest::newRow("same build") << both << u"1.4.0"_s << u"27"_s << 0;
+        QTest::newRow("newer build") << both << u"1.4.0"_s << u"26"_s << 1;
+        QTest::newRow("older build") << both << u"1.5.0"_s << u"31"_s << -1;
+        QTest::newRow("no build number: marketing versions") << both << u"1.3.9"_s << u"dev"_s << 1;
+        QTest::newRow("one form: marketing versions")
+            << QByteArray("<sparkle:version>1.4.0</sparkle:version>") << u"1.4.0"_s << u"27"_s << 0;
+    }
+    void comparesBuildNumbersWhenTheFeedGivesBoth() {
+        QFETCH(QByteArray, versions);
+        QFETCH(QString, programVersion);
+        QFETCH(QString, programBuild);
+        QFETCH(int, comparison);
+        const auto releases = Appcast::parse(
+            feed("<item>" + versions + "<enclosure url='https://e.com/v.exe'/></item>"));
+        QCOMPARE(releases.size(), 1u);
+        const auto result = Appcast::compareWithProgram(releases[0], programVersion, programBuild);
+        QVERIFY(result);
+        QCOMPARE(*result < 0 ? -1 : (*result > 0 ? 1 : 0), comparison);
+    }
+
+    void skipsReleasesForANewerSystemAndKeepsTheCriticalMark() {
+        const auto releases = Appcast::parse(
+            feed("<item><sparkle:version>3.0</sparkle:version>"
+                 "<sparkle:minimumSystemVersion>10.0.22000</sparkle:minimumSystemVersion>"
+                 "<enclosure url='https://e.com/3.0.exe'/></item>"
+                 "<item><sparkle:version>2.5</sparkle:version><sparkle:criticalUpdate/>"
+                 "<sparkle:minimumSystemVersion>10.0.17763</sparkle:minimumSystemVersion>"
+                 "<enclosure url='https://e.com/2.5.exe'/></item>"));
+        QCOMPARE(Appcast::latest(releases, u"10.0.22631"_s)->version, u"3.0"_s);
+        const auto older = Appcast::latest(releases, u"10.0.19045"_s);
+        QCOMPARE(older->version, u"2.5"_s);
+        QVERIFY(older->critical);
+        QVERIFY(!Appcast::latest(releases, u"6.1"_s));
+        QVERIFY(!releases[0].critical);
     }
 
     void emptyChannelHasNoReleases() { QVERIFY(Appcast::parse(feed("")).empty()); }

@@ -1,6 +1,7 @@
 // The appcast updater against a feed server on loopback: a newer release is offered once per
 // background check but again on request, the same or an older one is not, and an unreachable,
 // failing, hanging or malformed feed is logged without disturbing the caller.
+#include "core/auto_update/app_auto_update_helper.h"
 #include "core/auto_update/app_update_di.h"
 #include "core/auto_update/appcast/appcast_updater.h"
 #include "core/auto_update/use_case/check_update_use_case.h"
@@ -269,7 +270,9 @@ private Q_SLOTS:
         QVERIFY(!test::await(locator.get<SetupAutoUpdateUseCase>()->execute(noParams)).error);
         QVERIFY(!test::await(locator.get<CheckUpdateUseCase>()->execute(noParams)).error);
         QTRY_COMPARE(_prompt->shown.size(), 1u);
-        QCOMPARE(_server->paths, QStringList{u"/updates/windows/appcast.xml"_s});
+        // The feed of the platform the program runs on.
+        QCOMPARE(_server->paths, QStringList{u"/updates/"_s + AppAutoUpdateHelper::feedFilePath(
+                                                                  currentOperatingSystem())});
         locator.reset();
     }
 

@@ -1,6 +1,7 @@
 // The update chain above the updater: the order of the updater calls, updates off with an empty
 // feed base, set-up and check failures that never reach the start sequence, and the
 // registrations.
+#include "core/auto_update/app_auto_update_helper.h"
 #include "core/auto_update/app_auto_update_repository_impl.h"
 #include "core/auto_update/app_update_di.h"
 #include "core/auto_update/sparkle_auto_update_provider_impl.h"
@@ -63,7 +64,8 @@ private Q_SLOTS:
         QVERIFY(!test::await(SetupAutoUpdateUseCase(chain.repository).execute(noParams)).error);
         QVERIFY(!test::await(CheckUpdateUseCase(chain.repository).execute(noParams)).error);
         QCOMPARE(chain.updater->calls,
-                 (QStringList{u"feed http://127.0.0.1:8787/updates//windows/appcast.xml"_s,
+                 (QStringList{u"feed http://127.0.0.1:8787/updates//"_s +
+                                  AppAutoUpdateHelper::feedFilePath(currentOperatingSystem()),
                               u"interval 3600"_s, u"check"_s}));
     }
 

@@ -364,6 +364,13 @@ private Q_SLOTS:
         QCOMPARE(releases[0].version, u"9.1.0"_s);
         QCOMPARE(_stack.get(releases[0].downloadUrl).status, 200);
         QCOMPARE(_stack.get(releases[0].releaseNotesUrl).status, 200);
+        // Each platform's feed offers its own installer.
+        QVERIFY(releases[0].downloadUrl.path().endsWith(u".exe"_s));
+        const auto linux = velmo::core::Appcast::parse(
+            _stack.get(QUrl(_stack.backend().toString() + u"updates/linux/appcast.xml"_s)).body);
+        QCOMPARE(linux.size(), 1u);
+        QVERIFY(linux[0].downloadUrl.path().endsWith(u"-linux.tar.gz"_s));
+        QCOMPARE(_stack.get(linux[0].downloadUrl).status, 200);
 
         QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9%22%3E%3Citem%3E"_s).status, 400);
         QCOMPARE(_stack.control(u"publishRelease"_s, u"none=1"_s).status, 200);

@@ -8,7 +8,24 @@ namespace velmo::core {
 
 using namespace Qt::StringLiterals;
 
-QUrl AppAutoUpdateHelper::addFeedFilePathToFeedUrl(const QString& url) {
+QString AppAutoUpdateHelper::feedFilePath(OperatingSystem system) {
+    switch (system) {
+        case OperatingSystem::windows:
+            return u"windows/appcast.xml"_s;
+        case OperatingSystem::macos:
+            return u"macos/appcast.xml"_s;
+        case OperatingSystem::linux:
+            return u"linux/appcast.xml"_s;
+        case OperatingSystem::ios:
+        case OperatingSystem::android:
+        case OperatingSystem::web:
+        case OperatingSystem::unknown:
+            break;
+    }
+    return u"other/appcast.xml"_s;
+}
+
+QUrl AppAutoUpdateHelper::addFeedFilePathToFeedUrl(const QString& url, OperatingSystem system) {
     const QUrl base(url, QUrl::StrictMode);
     if (!base.isValid()) {
         throw std::invalid_argument("Provided Url is not valid");
@@ -22,7 +39,7 @@ QUrl AppAutoUpdateHelper::addFeedFilePathToFeedUrl(const QString& url) {
     if (!path.isEmpty()) {
         segments = path.split(u'/');
     }
-    segments += QString::fromLatin1(feedFilePath).split(u'/');
+    segments += feedFilePath(system).split(u'/');
 
     QUrl feed;
     feed.setScheme(base.scheme());

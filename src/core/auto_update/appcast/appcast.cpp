@@ -44,6 +44,8 @@ struct ItemFields {
     QString enclosureUrl;
     QString enclosureVersion;
     QString enclosureShortVersion;
+    QString minimumSystemVersion;
+    bool critical = false;
 };
 
 ItemFields readItem(QXmlStreamReader& reader) {
@@ -67,6 +69,11 @@ ItemFields readItem(QXmlStreamReader& reader) {
             fields.shortVersion = reader.readElementText();
         } else if (isSparkle(reader, u"releaseNotesLink")) {
             fields.releaseNotes = reader.readElementText();
+        } else if (isSparkle(reader, u"minimumSystemVersion")) {
+            fields.minimumSystemVersion = reader.readElementText().trimmed();
+        } else if (isSparkle(reader, u"criticalUpdate")) {
+            fields.critical = true;
+            reader.skipCurrentElement();
         } else {
             reader.skipCurrentElement();
         }
@@ -85,11 +92,18 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
     QString shortVersion =
         (fields.shortVersion.isEmpty() ? fields.enclosureShortVersion : fields.shortVersion)
             .trimmed();
-    if (shortVersion.isEmpty()) {
+    const bool bothForms = !shortVersion.isEmpty();
+    if (!bothForms) {
         shortVersion = version;
     }
-    return AppcastRelease{fields.title, version, shortVersion, webUrl(fields.releaseNotes),
-                          download};
+    return AppcastRelease{fields.title,
+                          version,
+                          shortVersion,
+                          webUrl(fields.releaseNotes),
+                          download,
+                          bothForms,
+                          fields.minimumSystemVersion,
+                          fields.critical};
 }
 
 }  // namespace
@@ -133,14 +147,29 @@ std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml, int* itemCount
     return releases;
 }
 
-std::optional<AppcastRelease> Appcast::latest(const std::vector<AppcastRelease>& releases) {
+std::optional<AppcastRelease> Appcast::latest(const std::vector<AppcastRelease>& releases,
+                                              const QString& systemVersion) {
     std::optional<AppcastRelease> best;
     for (const auto& release : releases) {
+        // A release for a newer system is not for this computer; an unreadable minimum neither.
+        if (!systemVersion.isEmpty() && !release.minimumSystemVersion.isEmpty() &&
+            compareVersions(systemVersion, release.minimumSystemVersion).value_or(-1) < 0) {
+            continue;
+        }
         if (!best || compareVersions(release.version, best->version).value_or(0) > 0) {
             best = release;
         }
     }
     return best;
+}
+
+std::optional<int> Appcast::compareWithProgram(const AppcastRelease& release,
+                                               const QString& version, const QString& buildNumber) {
+    if (release.versionIsBuildNumber && parseVersion(buildNumber)) {
+        return compareVersions(release.version, buildNumber);
+    }
+    return compareVersions(release.versionIsBuildNumber ? release.displayVersion : release.version,
+                           version);
 }
 
 std::optional<int> Appcast::compareVersions(const QString& a, const QString& b) {

@@ -13,7 +13,8 @@ namespace velmo::core {
 
 struct AppcastRelease {
     QString title;
-    // Compared with the program's version (sparkle:version).
+    // sparkle:version: the build number when the feed also gives a short version string, the
+    // marketing version otherwise.
     QString version;
     // Shown to the employee (sparkle:shortVersionString, else the version).
     QString displayVersion;
@@ -21,6 +22,12 @@ struct AppcastRelease {
     QUrl releaseNotesUrl;
     // The enclosure's https address (or http to loopback).
     QUrl downloadUrl;
+    // The feed gave both forms: `version` is then a build number.
+    bool versionIsBuildNumber = false;
+    // sparkle:minimumSystemVersion; empty when the release runs everywhere.
+    QString minimumSystemVersion;
+    // sparkle:criticalUpdate: the employee may postpone it for this session only.
+    bool critical = false;
 
     bool operator==(const AppcastRelease&) const = default;
 };
@@ -39,9 +46,17 @@ public:
     [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml,
                                                            int* itemCount = nullptr);
 
-    // The release with the highest version, if any.
+    // The release with the highest version, if any; with `systemVersion`, only among those
+    // whose minimum system version it meets.
     [[nodiscard]] static std::optional<AppcastRelease> latest(
-        const std::vector<AppcastRelease>& releases);
+        const std::vector<AppcastRelease>& releases, const QString& systemVersion = {});
+
+    // How `release` compares with the program of `version` and `buildNumber`: build numbers when
+    // the feed gives both forms and the program's build number is a number, marketing versions
+    // otherwise. Nothing when the versions to compare are not dotted versions.
+    [[nodiscard]] static std::optional<int> compareWithProgram(const AppcastRelease& release,
+                                                               const QString& version,
+                                                               const QString& buildNumber);
 
     // Numeric comparison of dotted versions ("1.10" > "1.9", "1.2" == "1.2.0"): negative, zero or
     // positive; nullopt when either is not a dotted version.

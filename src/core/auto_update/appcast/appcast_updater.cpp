@@ -11,6 +11,7 @@
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QNetworkReply>
+#include <QSysInfo>
 
 namespace velmo::core {
 
@@ -23,6 +24,20 @@ AppcastUpdater::AppcastUpdater(PromptProvider promptProvider)
     connect(&_timer, &QTimer::timeout, this, [this] {
         runDetached(runCheck(shared_from_this(), CheckKind::Background), "scheduled update check");
     });
+}
+
+QString AppcastUpdater::currentSystemVersion() {
+    // The leading dotted number only: Linux adds the distribution's build ("6.1.0-13-amd64").
+    const QString kernel = QSysInfo::kernelVersion();
+    qsizetype end = 0;
+    while (end < kernel.size() && (kernel.at(end).isDigit() || kernel.at(end) == u'.')) {
+        ++end;
+    }
+    QString version = kernel.left(end);
+    while (version.endsWith(u'.')) {
+        version.chop(1);
+    }
+    return version;
 }
 
 QCoro::Task<void> AppcastUpdater::setFeedUrl(const QString& feedUrl) {
@@ -105,15 +120,18 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
     if (items == 0) {
         co_return CheckResult::UpToDate;  // nothing published yet
     }
-    const auto latest = Appcast::latest(releases);
-    if (!latest) {
+    if (releases.empty()) {
         qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
                              << "lists no usable release";
         co_return CheckResult::Failed;
     }
+    const auto latest = Appcast::latest(releases, _systemVersion);
+    if (!latest) {
+        co_return CheckResult::UpToDate;  // every release wants a newer system than this one
+    }
 
     const AppInfo app = co_await PackageInfoManager::getAppInfo();
-    const auto comparison = Appcast::compareVersions(latest->version, app.version);
+    const auto comparison = Appcast::compareWithProgram(*latest, app.version, app.buildNumber);
     if (!comparison) {
         qWarning().noquote() << "Update check: the program's version" << app.version
                              << "is not a dotted version";

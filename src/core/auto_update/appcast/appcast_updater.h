@@ -44,6 +44,10 @@ public:
 
     [[nodiscard]] QUrl feedUrl() const { return _feedUrl; }
     void setFeedLimits(ReplyLimits limits) { _feedLimits = limits; }
+    // The system version releases' minimums are held against: the kernel's (Windows "10.0.22631",
+    // Linux "6.1.0"), unless set (tests).
+    void setSystemVersion(QString version) { _systemVersion = std::move(version); }
+    [[nodiscard]] static QString currentSystemVersion();
     [[nodiscard]] bool isScheduled() const { return _timer.isActive(); }
     [[nodiscard]] std::chrono::milliseconds scheduledInterval() const {
         return _timer.intervalAsDuration();
@@ -65,6 +69,7 @@ private:
     bool _intervalSet = false;
     bool _checking = false;
     QSet<QString> _offeredVersions;
+    QString _systemVersion = currentSystemVersion();
 };
 
 }  // namespace velmo::core
