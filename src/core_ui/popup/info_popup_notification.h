@@ -3,6 +3,8 @@
 
 #include "core_ui/popup/popup_notification.h"
 
+#include <cmath>
+
 namespace velmo::core_ui {
 
 class InfoPopupNotification final : public PopupNotification {
@@ -23,7 +25,7 @@ public:
 private:
     static QColor overWhite(const QColor& color, double share) {
         const auto mix = [share](int channel) {
-            return static_cast<int>(255 - (255 - channel) * share + 0.5);
+            return static_cast<int>(std::lround(255 - (255 - channel) * share));
         };
         return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
     }

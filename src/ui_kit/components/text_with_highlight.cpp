@@ -234,7 +234,8 @@ bool TextWithHighlight::focusNextPrevChild(bool next) {
         focusLink(to);
         return true;
     }
-    return QWidget::focusNextPrevChild(next);
+    // Past QLabel on purpose: its own walk through the links is the one replaced above.
+    return QWidget::focusNextPrevChild(next);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TextWithHighlight::focusLink(int index) {
