@@ -66,8 +66,13 @@ class Program:
 
     def wait_for(self, moment: str, timeout: float = TIMEOUT) -> float:
         """Milliseconds from the start to `moment`."""
+        return self.wait_for_any([moment], timeout)[1]
+
+    def wait_for_any(self, moments: list, timeout: float = TIMEOUT) -> tuple:
+        """The first of `moments` to come, and milliseconds from the start to it."""
         deadline = time.monotonic() + timeout
-        while moment not in self.moments:
+        moment = " or ".join(moments)
+        while not any(name in self.moments for name in moments):
             try:
                 line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
             except queue.Empty:
@@ -76,7 +81,8 @@ class Program:
                 raise Failure(f"{self.process.args[0]} ended ({self.process.wait()}) "
                               f"before \"{moment}\"")
             self.moments[line[0]] = line[1]
-        return (self.moments[moment] - self.started) / 1e6
+        first = min((name for name in moments if name in self.moments), key=self.moments.get)
+        return first, (self.moments[first] - self.started) / 1e6
 
     def send(self, command: str) -> None:
         self.process.stdin.write(command.encode() + b"\n")
@@ -163,10 +169,26 @@ class Bench:
                 "wake-ups": wake_ups}
 
     def velmo(self) -> dict:
+        figures = self.velmo_once()
+        if figures is None:
+            # The run started signed in and signed out again: the next one starts clean.
+            figures = self.velmo_once()
+        if figures is None:
+            raise Failure("velmo-bench starts signed in after signing out")
+        return figures
+
+    def velmo_once(self):
         program = Program([self.bin_dir / "velmo-bench"], self.env, self.work / "velmo.log")
         try:
             frame = program.wait_for("frame")
-            sign_in = program.wait_for("sign-in")
+            page, sign_in = program.wait_for_any(["sign-in", "home"])
+            if page == "home":
+                print("velmo-bench started signed in: a session stayed stored; signing out",
+                      file=sys.stderr)
+                program.send("sign-out")
+                program.wait_for("signed-out")
+                program.process.wait(15)
+                return None
             time.sleep(self.args.settle)
             peak = program.peak_mib()
             program.send("sign-in")

@@ -6,6 +6,8 @@
 //   sign-in   presses "Sign in with Google" (the browser is the benchmark's shim), waits for
 //             General to say "connected", opens My devices once and goes back to General:
 //             reports "connected", "devices" and "ready".
+// It reports "home" when it starts signed in (a session left stored by an earlier run).
+//
 //   sign-out  signs out as the employee's menu does, reports "signed-out" on the sign-in page
 //             (so the next run starts there again) and quits.
 #include "app/main/main_common.h"
@@ -72,6 +74,8 @@ public:
         : QObject(parent), _probe(this), _commands(STDIN_FILENO, QSocketNotifier::Read, this) {
         _probe.watch("frame", velmo::bench::anyWindow());
         _probe.watch("sign-in", named(u"googleAuthButton"_s));
+        // A session left in the credential store by an earlier run opens home instead.
+        _probe.watch("home", named(u"headerItem"_s));
         connect(&_commands, &QSocketNotifier::activated, this, &Driver::readCommand);
     }
 
