@@ -104,15 +104,21 @@ class Program:
             except OSError:  # a thread that just ended
                 continue
             # A voluntary switch is a thread going to sleep in its poll (or another wait).
-            counts[task.name] = sum(int(line.split()[1]) for line in text.splitlines()
+            name = (task / "comm").read_text().strip()
+            counts[f"{name}/{task.name}"] = sum(int(line.split()[1]) for line in text.splitlines()
                                     if line.startswith("voluntary_ctxt_switches:"))
         return counts
 
-    def wake_ups(self, seconds: float) -> int:
+    def wake_ups(self, seconds: float) -> dict:
+        """Wake-ups per thread (by name) during `seconds` of idling."""
         before = self.switches()
         time.sleep(seconds)
         after = self.switches()
-        return sum(after[task] - before.get(task, 0) for task in after)
+        woken = {}
+        for task, count in after.items():
+            name = task.split("/")[0]
+            woken[name] = woken.get(name, 0) + count - before.get(task, 0)
+        return {name: count for name, count in woken.items() if count}
 
     def stop(self) -> None:
         if self.process.poll() is None:
@@ -162,11 +168,11 @@ class Bench:
             frame = program.wait_for("frame")
             time.sleep(self.args.settle)
             peak = program.peak_mib()
-            wake_ups = program.wake_ups(self.args.idle)
+            woken = program.wake_ups(self.args.idle)
         finally:
             program.stop()
         return {"frame": frame, "sign-in": frame, "peak": peak, "signed in": peak,
-                "wake-ups": wake_ups}
+                "wake-ups": sum(woken.values()), "woken": woken}
 
     def velmo(self) -> dict:
         figures = self.velmo_once()
@@ -195,7 +201,7 @@ class Bench:
             program.wait_for("ready")
             time.sleep(self.args.settle)
             signed_in = program.peak_mib()
-            wake_ups = program.wake_ups(self.args.idle)
+            woken = program.wake_ups(self.args.idle)
             # Signing out leaves no stored session, so the next run starts on the sign-in page.
             program.send("sign-out")
             program.wait_for("signed-out")
@@ -208,7 +214,7 @@ class Bench:
         finally:
             program.stop()
         return {"frame": frame, "sign-in": sign_in, "peak": peak, "signed in": signed_in,
-                "wake-ups": wake_ups,
+                "wake-ups": sum(woken.values()), "woken": woken,
                 "connected": (program.moments["connected"] - program.started) / 1e6}
 
     def run(self) -> dict:
@@ -232,7 +238,8 @@ class Bench:
 def figures_line(figures: dict) -> str:
     return (f"frame {figures['frame']:.0f} ms, sign-in {figures['sign-in']:.0f} ms, "
             f"peak {figures['peak']:.1f} MiB, signed in {figures['signed in']:.1f} MiB, "
-            f"wake-ups {figures['wake-ups']}")
+            f"wake-ups {figures['wake-ups']}"
+            + "".join(f" {name}:{count}" for name, count in figures["woken"].items()))
 
 
 def median(results: list, key: str) -> float:
