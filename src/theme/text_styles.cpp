@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QResource>
 
 namespace velmo::theme {
 
@@ -14,6 +15,27 @@ QFont TextStyle::font() const {
     result.setHintingPreference(QFont::PreferNoHinting);
     return result;
 }
+
+namespace {
+
+// Hands the font's bytes to the font database where they lie in the program, without a copy: the
+// font resources are stored uncompressed, the database keeps the bytes and FreeType reads them in
+// place. Registered by file name, Qt would read a copy of each file into memory at registration
+// and another for each face it draws with.
+int registerFont(const char* path) {
+    const QResource resource(QString::fromLatin1(path));
+    if (!resource.isValid()) {
+        return -1;
+    }
+    const QByteArray bytes =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))
+            : resource.uncompressedData();
+    return QFontDatabase::addApplicationFontFromData(bytes);
+}
+
+}  // namespace
 
 int fonts::registerBundledFonts() {
     static const char* const files[] = {
@@ -28,7 +50,7 @@ int fonts::registerBundledFonts() {
     static int failures = [] {
         int failed = 0;
         for (const char* file : files) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+            if (registerFont(file) < 0) {
                 qWarning().noquote() << "Cannot load the bundled font" << file;
                 ++failed;
             }
