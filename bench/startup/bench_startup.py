@@ -26,6 +26,7 @@ import argparse
 import json
 import os
 import queue
+import shutil
 import statistics
 import subprocess
 import sys
@@ -290,10 +291,11 @@ def main() -> int:
     try:
         results = bench.run()
     except Failure as failure:
-        print(f"bench-startup: {failure}", file=sys.stderr)
+        print(f"bench-startup: {failure} (logs in {bench.work})", file=sys.stderr)
         return 2
     finally:
         bench.close()
+    shutil.rmtree(bench.work, ignore_errors=True)
     if args.json:
         args.json.write_text(json.dumps(results, indent=1))
     return 0 if report(results, args.idle) else 1
