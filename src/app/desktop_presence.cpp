@@ -1,6 +1,7 @@
 #include "app/desktop_presence.h"
 
 #include "app/app_window.h"
+#include "core/async/detached_tasks.h"
 #include "core/async/tasks.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
@@ -231,6 +232,14 @@ QCoro::Task<void> DesktopPresence::quitCleanly() {
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "Quitting without closing the connection cleanly:" << error.what();
+    }
+    // Work started in the background (a sign-out's clean-up of the credential store, above all)
+    // finishes before the program ends, or a signed-out employee would be signed in at the next
+    // start. This quit is one such task itself, counted once it has been suspended.
+    co_await core::delay(std::chrono::milliseconds(0));
+    const auto deadline = std::chrono::steady_clock::now() + backgroundWorkWait;
+    while (core::unfinishedDetachedTasks() > 1 && std::chrono::steady_clock::now() < deadline) {
+        co_await core::delay(std::chrono::milliseconds(20));
     }
     if (self) {
         Q_EMIT quitFinished();

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <chrono>
 #include <memory>
 
 namespace velmo::navigation {
@@ -33,6 +34,8 @@ class DesktopPresence final : public QObject, public core::AppControls {
 public:
     // The setting that remembers the "still running in the tray" notice was given.
     static constexpr auto trayNoticeShownKey = "trayNoticeShown";
+    // How long quitting waits for work started in the background to finish.
+    static constexpr std::chrono::seconds backgroundWorkWait{5};
 
     // `tray` is null where the desktop has none; `settings` default to the application's.
     DesktopPresence(

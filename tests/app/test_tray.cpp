@@ -7,6 +7,7 @@
 #include "app/main/main_common.h"
 #include "app/notifications/notification_gate.h"
 #include "app/tray/tray_controller.h"
+#include "core/async/tasks.h"
 #include "core/localization/app_localization.h"
 #include "support/manual_clock.h"
 #include "theme/app_theme.h"
@@ -80,6 +81,12 @@ QColor mainColor(const QImage& image) {
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](auto& a, auto& b) { return a.second < b.second; });
     return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
+}
+
+// Background work that takes a while, like a sign-out's clean-up of the credential store.
+QCoro::Task<void> slowCleanUp(std::shared_ptr<bool> done) {
+    co_await core::delay(std::chrono::milliseconds(300));
+    *done = true;
 }
 
 // Settings of their own in a temporary folder.
@@ -351,6 +358,21 @@ private Q_SLOTS:
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(window.isHidden());
         QVERIFY(!presence.notify(NotificationKind::updateAvailable, u"Update"_s, {}));
+    }
+
+    // Quitting right after a sign-out must not cut its clean-up short: the next start would find
+    // the session still stored.
+    void quitWaitsForWorkStartedInTheBackground() {
+        TemporarySettings store;
+        AppWindow window;
+        DesktopPresence presence(window, nullptr, nullptr, std::make_shared<test::ManualClock>(),
+                                 store.settings);
+        QSignalSpy quit(&presence, &DesktopPresence::quitFinished);
+        auto cleaned = std::make_shared<bool>(false);
+        core::runDetached(slowCleanUp(cleaned), "clean-up");
+        presence.quit();
+        QTRY_COMPARE(quit.count(), 1);
+        QVERIFY(*cleaned);
     }
 
     void logInStartArgument() {
