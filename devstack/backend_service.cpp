@@ -105,20 +105,23 @@ QByteArray deviceJson(const Device& device) {
         .json();
 }
 
+}  // namespace
+
 // The update feed of one platform: an empty channel until a release is published through the
-// controls, then that release with the platform's own installer.
-QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl,
-                   const QByteArray& installerSuffix) {
+// controls, then that release with its signed sample installer under the platform's file name.
+QByteArray BackendService::appcast(const QByteArray& installerSuffix) const {
     QByteArray items;
-    if (release) {
+    if (_publishedRelease) {
         // The version is digits and dots (checked when published), the base our own address.
-        const QByteArray version = release->toUtf8();
-        const QByteArray base = baseUrl.toUtf8();
+        const QByteArray version = _publishedRelease->toUtf8();
+        const QByteArray base = _baseUrl().toUtf8();
         items = "<item><title>Velmo Desktop " + version + "</title><sparkle:version>" + version +
                 "</sparkle:version><sparkle:releaseNotesLink>" + base +
                 "updates/notes.html</sparkle:releaseNotesLink><enclosure url=\"" + base +
                 "updates/velmo-setup-" + version + installerSuffix +
-                "\" type=\"application/octet-stream\" length=\"0\"/></item>";
+                "\" type=\"application/octet-stream\" length=\"" +
+                QByteArray::number(_installer.size()) + "\" sparkle:edSignature=\"" +
+                _signer.sign(_installer).toBase64() + "\"/></item>";
     }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<rss version=\"2.0\" "
@@ -126,8 +129,6 @@ QByteArray appcast(const std::optional<QString>& release, const QString& baseUrl
            "<channel><title>Velmo Desktop (devstack)</title><language>en</language>" +
            items + "</channel></rss>\n";
 }
-
-}  // namespace
 
 HttpReply BackendService::handle(const QHttpServerRequest& request) {
     const QString path = request.url().path();
@@ -151,16 +152,10 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
         return reply;
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/windows/appcast.xml"_s) && get) {
-        return HttpReply{200,
-                         "application/rss+xml; charset=utf-8",
-                         appcast(_publishedRelease, _baseUrl(), ".exe"),
-                         {}};
+        return HttpReply{200, "application/rss+xml; charset=utf-8", appcast(".exe"), {}};
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/linux/appcast.xml"_s) && get) {
-        return HttpReply{200,
-                         "application/rss+xml; charset=utf-8",
-                         appcast(_publishedRelease, _baseUrl(), "-linux.tar.gz"),
-                         {}};
+        return HttpReply{200, "application/rss+xml; charset=utf-8", appcast("-linux.run"), {}};
     }
     if (path == u"/updates/notes.html"_s && get) {
         return HttpReply::html(
@@ -168,9 +163,11 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
             "notes</h1><p>The stand-in publishes a release for trying the update prompt; there "
             "is nothing new in it.</p>");
     }
-    if (path.startsWith(u"/updates/velmo-setup-"_s) &&
-        (path.endsWith(u".exe"_s) || path.endsWith(u"-linux.tar.gz"_s)) && get) {
-        return HttpReply::text(200, "The stand-in has no installer to download.");
+    // The Windows feed's file is the same script: the stand-in cannot make a real installer.
+    if (_publishedRelease && get &&
+        (path == u"/updates/velmo-setup-"_s + *_publishedRelease + u".exe"_s ||
+         path == u"/updates/velmo-setup-"_s + *_publishedRelease + u"-linux.run"_s)) {
+        return HttpReply{200, "application/octet-stream", _installer, {}};
     }
     const QString endpoint = path.mid(1);
     if (kEndpoints.contains(endpoint)) {
@@ -557,6 +554,7 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
     if (action == u"publishRelease"_s) {
         if (value(u"none"_s) == u"1"_s) {
             _publishedRelease.reset();
+            _installer.clear();
             return result({});
         }
         static const QRegularExpression dotted(u"^[0-9]{1,5}(\\.[0-9]{1,5}){0,3}$"_s);
@@ -566,6 +564,7 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
                                    "version must be a dotted version such as 1.2.0, or none=1");
         }
         _publishedRelease = version;
+        _installer = ReleaseSigner::sampleInstaller(version, _installerRecord);
         return result({});
     }
     if (action == u"pushing"_s) {

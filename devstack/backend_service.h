@@ -1,9 +1,10 @@
 // The company backend: the RPC calls the program makes, with real authorisation over the store,
-// the streaming connection at "/websocket", profile pictures, an empty update feed, and the test
-// controls under "/_control/".
+// the streaming connection at "/websocket", profile pictures, the update feeds with a signed sample
+// installer once a release is published, and the test controls under "/_control/".
 #pragma once
 
 #include "loopback_http_server.h"
+#include "release_signer.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -24,14 +25,18 @@ struct Employee;
 
 class BackendService final {
 public:
+    // `installerRecord` is the file the sample installer appends to when it runs.
     BackendService(Store& store, const Tokens& tokens, StreamHub& streams, qint64 accessTtl,
-                   qint64 refreshTtl, std::function<QString()> baseUrl)
+                   qint64 refreshTtl, std::function<QString()> baseUrl, ReleaseSigner signer,
+                   QString installerRecord)
         : _store(store),
           _tokens(tokens),
           _streams(streams),
           _accessTtl(accessTtl),
           _refreshTtl(refreshTtl),
-          _baseUrl(std::move(baseUrl)) {}
+          _baseUrl(std::move(baseUrl)),
+          _signer(std::move(signer)),
+          _installerRecord(std::move(installerRecord)) {}
 
     [[nodiscard]] HttpReply handle(const QHttpServerRequest& request);
     // One call of a backend endpoint with its JSON body, after the request's method and content
@@ -61,6 +66,7 @@ private:
     [[nodiscard]] HttpReply myDevices(const QJsonObject& body) const;
     [[nodiscard]] QByteArray userJson(const Employee& employee) const;
     [[nodiscard]] HttpReply issueSession(Session session, const QString& email);
+    [[nodiscard]] QByteArray appcast(const QByteArray& installerSuffix) const;
 
     Store& _store;
     const Tokens& _tokens;
@@ -69,7 +75,10 @@ private:
     qint64 _refreshTtl;
     std::function<QString()> _baseUrl;
     QHash<QString, Failure> _failures;
+    ReleaseSigner _signer;
+    QString _installerRecord;
     std::optional<QString> _publishedRelease;  // the update feed's one release, when published
+    QByteArray _installer;                     // its sample installer
 };
 
 }  // namespace velmo::devstack

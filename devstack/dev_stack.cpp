@@ -53,7 +53,9 @@ void DevStack::start() {
 
     _backend = std::make_unique<BackendService>(
         *_store, *_tokens, *_streams, _options.accessTtlSeconds, _options.refreshTtlSeconds,
-        [this] { return _backendUrl; });
+        [this] { return _backendUrl; },
+        ReleaseSigner::loadOrCreate(dir.filePath(u"release-signing.key"_s)),
+        dir.filePath(u"installer-runs.log"_s));
     _keycloak = std::make_unique<KeycloakService>(*_store, *_tokens, _options.keycloakClientSecret,
                                                   _options.googleClientId);
     _google = std::make_unique<GoogleService>(*_store, *_tokens, _options.googleClientId,

@@ -17,6 +17,7 @@ QJsonObject valid() {
         {u"backendBaseUrl"_s, u"https://api.example.com/"_s},
         {u"keycloakBaseUrl"_s, u"https://id.example.com"_s},
         {u"updateFeedBaseUrl"_s, u""_s},
+        {u"updatePublicKey"_s, u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TPyTk="_s},
         {u"keycloakClientSecret"_s, u"6b1f0c1e-2d7a-4c53-9a8e-3f5b7d9c2e41"_s},
         {u"googleClientId"_s, u"client.apps.example.com"_s},
         {u"googleAuthorizationEndpoint"_s, u"https://accounts.example.com/auth"_s},
@@ -86,6 +87,37 @@ private Q_SLOTS:
         }
     }
 
+    // An update feed comes with the key its installers are checked against.
+    void updateFeedNeedsAPublicKey_data() {
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("accepted");
+        const QString feed = u"https://updates.example.com/velmo"_s;
+        const QString key = u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TPyTk="_s;
+        QTest::newRow("feed with key") << feed << key << true;
+        QTest::newRow("feed without key") << feed << u""_s << false;
+        QTest::newRow("no feed, no key") << u""_s << u""_s << true;
+        QTest::newRow("key too short")
+            << feed << u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TP"_s << false;
+        QTest::newRow("not base64") << feed << u"<release key>"_s << false;
+    }
+    void updateFeedNeedsAPublicKey() {
+        QFETCH(QString, feed);
+        QFETCH(QString, key);
+        QFETCH(bool, accepted);
+        auto object = valid();
+        object[u"updateFeedBaseUrl"_s] = feed;
+        object[u"updatePublicKey"_s] = key;
+        try {
+            const auto config = AppConfig::fromJson(QJsonDocument(object).toJson());
+            QVERIFY(accepted);
+            QCOMPARE(config.updatePublicKey, key);
+        } catch (const std::invalid_argument& error) {
+            QVERIFY2(!accepted, error.what());
+            QVERIFY(QString::fromUtf8(error.what()).contains(u"updatePublicKey"_s));
+        }
+    }
+
     void googleEndpointsNeedTheClientSecret_data() {
         QTest::addColumn<QString>("authorization");
         QTest::addColumn<QString>("token");
@@ -129,6 +161,7 @@ private Q_SLOTS:
             {u"backendBaseUrl"_s, u"https://velmo-api.corvane.example/"_s},
             {u"keycloakBaseUrl"_s, u"https://id.corvane.example"_s},
             {u"updateFeedBaseUrl"_s, u"https://updates.corvane.example/velmo"_s},
+            {u"updatePublicKey"_s, u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TPyTk="_s},
             {u"keycloakClientSecret"_s, u"6b1f0c1e-2d7a-4c53-9a8e-3f5b7d9c2e41"_s},
             {u"googleClientId"_s, u"1234-abcd.apps.googleusercontent.com"_s},
             {u"googleClientSecret"_s, u"GOCSPX-abc_123"_s},

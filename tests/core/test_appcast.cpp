@@ -42,7 +42,8 @@ private Q_SLOTS:
                  "sparkle:releaseNotesLink>\n"
                  "      <pubDate>Mon, 04 Mar 2024 10:00:00 +0000</pubDate>\n"
                  "      <enclosure url='https://updates.example.com/velmo-1.2.0.exe' length='123'\n"
-                 "                 type='application/octet-stream' sparkle:os='windows'/>\n"
+                 "                 type='application/octet-stream' sparkle:os='windows'\n"
+                 "                 sparkle:edSignature=' c2lnbmF0dXJl '/>\n"
                  "    </item>\n"
                  "    <item>\n"
                  "      <title>Velmo 1.1</title>\n"
@@ -54,8 +55,11 @@ private Q_SLOTS:
         QCOMPARE(releases[0],
                  (AppcastRelease{u"Velmo 1.2.0"_s, u"1.2.0.15"_s, u"1.2.0"_s,
                                  QUrl(u"https://updates.example.com/notes/1.2.0.html"_s),
-                                 QUrl(u"https://updates.example.com/velmo-1.2.0.exe"_s), true}));
+                                 QUrl(u"https://updates.example.com/velmo-1.2.0.exe"_s), true,
+                                 QString(), false, 123, u"c2lnbmF0dXJl"_s}));
         QVERIFY(!releases[1].versionIsBuildNumber);
+        QCOMPARE(releases[1].length, 100);
+        QVERIFY(releases[1].edSignature.isEmpty());
         // Without a short version the version itself is shown; no notes link gives none.
         QCOMPARE(releases[1].displayVersion, u"1.1"_s);
         QVERIFY(releases[1].releaseNotesUrl.isEmpty());

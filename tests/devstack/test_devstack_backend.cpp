@@ -1,6 +1,7 @@
 // The stand-in backend over loopback: every call with good and bad tokens, device registration,
 // session rotation and logout, injected failures, hostile input, the log, and a restart.
 #include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/release_signature.h"
 #include "devstack_fixture.h"
 
 #include <QFile>
@@ -349,7 +350,8 @@ private Q_SLOTS:
     }
 
     // The update feed is empty until a release is published; then it lists one release that the
-    // program's own reader accepts, with a download and notes that answer.
+    // program's own reader accepts, with notes that answer and an installer of the stated size,
+    // signed with the key in the data folder, whose public half the program is built with.
     void updateFeedPublishesAReleaseOnRequest() {
         const QUrl feed(_stack.backend().toString() + u"updates/windows/appcast.xml"_s);
         const HttpResult empty = _stack.get(feed);
@@ -362,14 +364,26 @@ private Q_SLOTS:
         const auto releases = velmo::core::Appcast::parse(_stack.get(feed).body);
         QCOMPARE(releases.size(), 1u);
         QCOMPARE(releases[0].version, u"9.1.0"_s);
-        QCOMPARE(_stack.get(releases[0].downloadUrl).status, 200);
+        const HttpResult installer = _stack.get(releases[0].downloadUrl);
+        QCOMPARE(installer.status, 200);
+        QCOMPARE(releases[0].length, installer.body.size());
+        const auto key = velmo::core::ReleaseSignature::decodePublicKey(
+            DevStackProcess::deployConfig().value(u"updatePublicKey"_s).toString());
+        QVERIFY(key);
+        QVERIFY(velmo::core::ReleaseSignature::verify(
+            *key, *velmo::core::ReleaseSignature::decodeSignature(releases[0].edSignature),
+            installer.body));
+        // The private key is its owner's alone.
+        QCOMPARE(QFile::permissions(_stack.dataDir() + u"/data/release-signing.key"_s) &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         QCOMPARE(_stack.get(releases[0].releaseNotesUrl).status, 200);
         // Each platform's feed offers its own installer.
         QVERIFY(releases[0].downloadUrl.path().endsWith(u".exe"_s));
         const auto linux = velmo::core::Appcast::parse(
             _stack.get(QUrl(_stack.backend().toString() + u"updates/linux/appcast.xml"_s)).body);
         QCOMPARE(linux.size(), 1u);
-        QVERIFY(linux[0].downloadUrl.path().endsWith(u"-linux.tar.gz"_s));
+        QVERIFY(linux[0].downloadUrl.path().endsWith(u"-linux.run"_s));
         QCOMPARE(_stack.get(linux[0].downloadUrl).status, 200);
 
         QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9%22%3E%3Citem%3E"_s).status, 400);

@@ -3,7 +3,7 @@
 // loader for one clear popup (a stalled server reads like an unreachable one), the token, feed
 // and picture clients fail on their own, oversized answers are cut as soon as they pass their
 // cap, and nothing stored changes.
-#include "core/auto_update/appcast/appcast_updater.h"
+#include "core/auto_update/updater.h"
 #include "core/managers/internet_connection_manager.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 #include "data/device/device_provider_impl.h"
@@ -186,12 +186,12 @@ private Q_SLOTS:
             QVERIFY2(test::errorMessage(outcome.error).contains(failure),
                      qPrintable(test::errorMessage(outcome.error)));
         } else if (client == u"feed"_s) {
-            auto updater = std::make_shared<core::AppcastUpdater>(nullptr);
+            auto updater = std::make_shared<core::Updater>(server.baseUrl(), QString(), nullptr);
             updater->setFeedLimits(limits);
-            QVERIFY(test::await(updater->setFeedUrl(server.baseUrl() + u"appcast.xml"_s)).finished);
+            updater->setUp();
             const auto outcome =
-                test::await(updater->check(core::AppcastUpdater::CheckKind::Foreground), 10000);
-            QCOMPARE(*outcome.value, core::AppcastUpdater::CheckResult::Failed);
+                test::await(updater->check(core::Updater::CheckKind::Foreground), 10000);
+            QCOMPARE(*outcome.value, core::Updater::CheckResult::Failed);
             QVERIFY2(log.join(u'\n').contains(failure), qPrintable(log.join(u'\n')));
         } else {
             ui_kit::NetworkImageLoader::setLimits(limits);

@@ -30,8 +30,14 @@ struct Backend {
     Store store{QStringLiteral(":memory:")};
     Tokens tokens{Jwt(QByteArray(32, 'k')), 3600};
     StreamHub streams{store};
-    BackendService service{store, tokens, streams,
-                           3600,  86400,  [] { return QStringLiteral("http://127.0.0.1:8787/"); }};
+    BackendService service{store,
+                           tokens,
+                           streams,
+                           3600,
+                           86400,
+                           [] { return QStringLiteral("http://127.0.0.1:8787/"); },
+                           ReleaseSigner(QByteArray(32, 's')),
+                           QStringLiteral("/dev/null")};
     QByteArray access;
 
     Backend() { tokens.setKeycloakIssuer(QStringLiteral("http://127.0.0.1:8788/auth/realms/x")); }

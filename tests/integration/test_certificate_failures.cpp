@@ -1,6 +1,6 @@
 // The stand-in serving a self-signed certificate, another host's, or an expired one: every client
 // of the program refuses to talk to it and says why, never as an unknown failure.
-#include "core/auto_update/appcast/appcast_updater.h"
+#include "core/auto_update/updater.h"
 #include "core/exception/app_exception.h"
 #include "core/localization/app_localization.h"
 #include "core/managers/internet_connection_manager.h"
@@ -114,13 +114,11 @@ private Q_SLOTS:
         QVERIFY(logged(u"Streaming connection refused: 127.0.0.1: the certificate "_s + reason));
 
         // The update feed is not read, and the log says why.
-        auto updater = std::make_shared<core::AppcastUpdater>([] { return nullptr; });
-        QVERIFY(!test::await(updater->setFeedUrl(stack.backend().toString() +
-                                                 u"updates/windows/appcast.xml"_s))
-                     .error);
-        QCOMPARE(
-            *test::await(updater->check(core::AppcastUpdater::CheckKind::Foreground), 20000).value,
-            core::AppcastUpdater::CheckResult::Failed);
+        auto updater = std::make_shared<core::Updater>(stack.backend().toString() + u"updates"_s,
+                                                       QString(), nullptr);
+        updater->setUp();
+        QCOMPARE(*test::await(updater->check(core::Updater::CheckKind::Foreground), 20000).value,
+                 core::Updater::CheckResult::Failed);
         QVERIFY(logged(u"SSL handshake failed"_s));
 
         // Not one request got through to the stand-in.

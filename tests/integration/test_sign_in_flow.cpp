@@ -1,7 +1,7 @@
 // Sign-in, start-up check, renewal and sign-out against velmo-devstack on loopback over TLS: the
 // real providers and repositories, Google consent given by the one request the stand-in offers;
 // then the same traffic through a proxy.
-#include "core/auto_update/appcast/appcast_updater.h"
+#include "core/auto_update/updater.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/exception/app_exception.h"
 #include "core/managers/internet_connection_manager.h"
@@ -321,14 +321,12 @@ private Q_SLOTS:
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
         QVERIFY(test::await(client.closeStream()).finished);
 
-        auto updater = std::make_shared<core::AppcastUpdater>([] { return nullptr; });
-        QVERIFY(!test::await(updater->setFeedUrl(byName(_stack.backend()).toString() +
-                                                 u"updates/windows/appcast.xml"_s))
-                     .error);
+        auto updater = std::make_shared<core::Updater>(
+            byName(_stack.backend()).toString() + u"updates"_s, QString(), nullptr);
+        updater->setUp();
         before = proxy.tunnels().size();
-        QCOMPARE(
-            *test::await(updater->check(core::AppcastUpdater::CheckKind::Foreground), 20000).value,
-            core::AppcastUpdater::CheckResult::UpToDate);
+        QCOMPARE(*test::await(updater->check(core::Updater::CheckKind::Foreground), 20000).value,
+                 core::Updater::CheckResult::UpToDate);
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
         QCOMPARE(proxy.refusals(), 0);
     }

@@ -31,7 +31,8 @@ public:
     UpdatePromptWithNotice(std::shared_ptr<core::UpdatePrompt> prompt, DesktopPresence& presence)
         : _prompt(std::move(prompt)), _presence(&presence) {}
 
-    void showUpdate(const core::AppcastRelease& release, const QString& currentVersion) override {
+    void showUpdate(const core::UpdateOffer& offer) override {
+        const auto& release = offer.release;
         if (_presence) {
             _presence->notify(
                 data::NotificationKind::updateAvailable,
@@ -40,7 +41,7 @@ public:
                     .arg(release.displayVersion.isEmpty() ? release.version
                                                           : release.displayVersion));
         }
-        _prompt->showUpdate(release, currentVersion);
+        _prompt->showUpdate(offer);
     }
 
 private:
@@ -105,9 +106,16 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
     locator.registerSingleton<core::AppControls>(
         std::shared_ptr<core::AppControls>(running.presence.get(), [](core::AppControls*) {}));
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
+    // The installer replaces the program's files: once it runs, Velmo quits as from the tray.
+    QPointer<DesktopPresence> presence = running.presence.get();
     locator.registerSingleton<core::UpdatePrompt>(std::make_shared<UpdatePromptWithNotice>(
         std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
-                                                      running.window.get()),
+                                                      running.window.get(),
+                                                      [presence] {
+                                                          if (presence) {
+                                                              presence->quit();
+                                                          }
+                                                      }),
         *running.presence));
 
     co_await std::move(gatherHardware);

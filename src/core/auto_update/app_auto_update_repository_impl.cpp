@@ -8,12 +8,11 @@
 
 namespace velmo::core {
 
-AppAutoUpdateRepositoryImpl::AppAutoUpdateRepositoryImpl(
-    std::shared_ptr<AutoUpdateProvider> provider)
-    : _provider(std::move(provider)) {}
+AppAutoUpdateRepositoryImpl::AppAutoUpdateRepositoryImpl(std::shared_ptr<Updater> updater)
+    : _updater(std::move(updater)) {}
 
 bool AppAutoUpdateRepositoryImpl::_shouldUseAutoUpdate() const {
-    return !_provider->feedBaseUrl().isEmpty();
+    return !_updater->feedBaseUrl().isEmpty();
 }
 
 QCoro::Task<void> AppAutoUpdateRepositoryImpl::setUpAutoUpdate() {
@@ -21,7 +20,7 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::setUpAutoUpdate() {
         co_return;
     }
     try {
-        co_await _provider->setUpAutoUpdate();
+        _updater->setUp();
     } catch (const std::exception& error) {
         qWarning().noquote() << "Automatic updates could not be set up:"
                              << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
@@ -33,7 +32,7 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::checkUpdate() {
         co_return;
     }
     try {
-        co_await _provider->checkUpdate();
+        _updater->checkInForeground();
     } catch (const std::exception& error) {
         qWarning().noquote() << "Update check could not start:"
                              << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/auto_update/app_auto_update_repository.h"
-#include "core/auto_update/auto_update_provider.h"
+#include "core/auto_update/updater.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ namespace velmo::core {
 
 class AppAutoUpdateRepositoryImpl final : public AppAutoUpdateRepository {
 public:
-    explicit AppAutoUpdateRepositoryImpl(std::shared_ptr<AutoUpdateProvider> provider);
+    explicit AppAutoUpdateRepositoryImpl(std::shared_ptr<Updater> updater);
 
     // Our appcast updater runs on every desktop platform.
     [[nodiscard]] bool isAutoUpdateSupported() const override { return true; }
@@ -21,7 +21,7 @@ public:
 private:
     [[nodiscard]] bool _shouldUseAutoUpdate() const;
 
-    std::shared_ptr<AutoUpdateProvider> _provider;
+    std::shared_ptr<Updater> _updater;
 };
 
 }  // namespace velmo::core

@@ -1,4 +1,4 @@
-// Registers the update provider, its repository and the three update use cases.
+// Registers the updater, its repository and the three update use cases.
 #pragma once
 
 namespace velmo::core {

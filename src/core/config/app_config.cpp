@@ -1,5 +1,6 @@
 #include "core/config/app_config.h"
 
+#include "core/auto_update/release_signature.h"
 #include "core/network/url_policy.h"
 
 #include <QFile>
@@ -74,6 +75,7 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
     config.backendBaseUrl = text(object, u"backendBaseUrl"_s, true);
     config.keycloakBaseUrl = text(object, u"keycloakBaseUrl"_s, true);
     config.updateFeedBaseUrl = text(object, u"updateFeedBaseUrl"_s, false);
+    config.updatePublicKey = text(object, u"updatePublicKey"_s, false);
     config.keycloakClientSecret = text(object, u"keycloakClientSecret"_s, true);
     config.googleClientId = text(object, u"googleClientId"_s, true);
     config.googleClientSecret = text(object, u"googleClientSecret"_s, false);
@@ -85,6 +87,14 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
     checkUrl(config.updateFeedBaseUrl, u"updateFeedBaseUrl"_s, true);
     checkUrl(config.googleAuthorizationEndpoint, u"googleAuthorizationEndpoint"_s, false);
     checkUrl(config.googleTokenEndpoint, u"googleTokenEndpoint"_s, false);
+    // An update that cannot be checked must not be installable: a feed comes with its key.
+    if (!config.updateFeedBaseUrl.isEmpty() && config.updatePublicKey.isEmpty()) {
+        fail(u"field \"updatePublicKey\" is required with an update feed"_s);
+    }
+    if (!config.updatePublicKey.isEmpty() &&
+        !ReleaseSignature::decodePublicKey(config.updatePublicKey)) {
+        fail(u"field \"updatePublicKey\" is not a base64 Ed25519 public key"_s);
+    }
     if (config.keycloakBaseUrl.endsWith(u'/')) {
         fail(u"field \"keycloakBaseUrl\" must not end with \"/\""_s);
     }

@@ -14,6 +14,9 @@ public:
     QString keycloakBaseUrl;
     // Folder above the update feed; empty turns automatic updates off.
     QString updateFeedBaseUrl;
+    // The release-signing public key (Ed25519, base64 of its 32 bytes, as Sparkle writes it): a
+    // downloaded installer runs only when its signature checks against it. Required with a feed.
+    QString updatePublicKey;
     // Secret of the confidential Keycloak client (a build setting; never logged or shown).
     QString keycloakClientSecret;
     // The company's Google OAuth client for installed applications.

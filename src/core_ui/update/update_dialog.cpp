@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@ namespace velmo::core_ui {
 
 using namespace Qt::StringLiterals;
 using core::AppLocalization;
+using core::ReleaseDownload;
 
 namespace {
 
@@ -38,14 +41,73 @@ QPushButton* makeButton(const QString& name, const QString& text, QWidget* paren
     return button;
 }
 
+QString failureText(ReleaseDownload::Failure failure) {
+    switch (failure) {
+        case ReleaseDownload::Failure::notSigned:
+            return AppLocalization::translate("updateDialog.errors.notSigned");
+        case ReleaseDownload::Failure::unreachable:
+            return AppLocalization::translate("updateDialog.errors.unreachable");
+        case ReleaseDownload::Failure::interrupted:
+            return AppLocalization::translate("updateDialog.errors.interrupted");
+        case ReleaseDownload::Failure::wrongLength:
+            return AppLocalization::translate("updateDialog.errors.wrongLength");
+        case ReleaseDownload::Failure::badSignature:
+            return AppLocalization::translate("updateDialog.errors.badSignature");
+        case ReleaseDownload::Failure::notSaved:
+            return AppLocalization::translate("updateDialog.errors.notSaved");
+        case ReleaseDownload::Failure::none:
+        case ReleaseDownload::Failure::cancelled:
+            break;
+    }
+    return {};
+}
+
+void styleSecondary(QPushButton* button) {
+    const auto& colors = theme::colors();
+    button->setStyleSheet(
+        u"QPushButton { color: %1; background: %2; border: 1px solid %3;"
+        u" border-radius: 8px; padding: 9px 20px; }"
+        u"QPushButton:hover { background: %4; }"_s.arg(
+            colors.primaryInterface().name(), colors.primary().name(), colors.border().name(),
+            colors.fill().name()));
+}
+
+void stylePrimary(QPushButton* button) {
+    const auto& colors = theme::colors();
+    button->setStyleSheet(
+        u"QPushButton { color: %1; background: %2; border: none;"
+        u" border-radius: 8px; padding: 10px 22px; }"
+        u"QPushButton:hover { background: %3; }"_s.arg(
+            colors.primary().name(), colors.accent().name(), colors.accent().darker(110).name()));
+}
+
 }  // namespace
 
-UpdateDialog::UpdateDialog(UrlOpener openUrl, QWidget* parent)
-    : QDialog(parent), _openUrl(std::move(openUrl)) {
+QString UpdateDialog::progressText(qint64 received, qint64 total,
+                                   std::optional<qint64> secondsLeft) {
+    const QLocale locale(QLocale::English);
+    const auto size = [&locale](qint64 bytes) {
+        return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    };
+    QString text =
+        AppLocalization::translate("updateDialog.progress").arg(size(received), size(total));
+    if (secondsLeft) {
+        const qint64 seconds = std::max<qint64>(*secondsLeft, 1);
+        text +=
+            u" · "_s +
+            (seconds < 60
+                 ? AppLocalization::translate("updateDialog.secondsLeft").arg(seconds)
+                 : AppLocalization::translate("updateDialog.minutesLeft").arg((seconds + 59) / 60));
+    }
+    return text;
+}
+
+UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
+    : QDialog(parent), _openUrl(std::move(openUrl)), _quit(std::move(quit)) {
     const auto& colors = theme::colors();
     setObjectName(u"updateDialog"_s);
     setWindowTitle(AppLocalization::translate("updateDialog.title"));
-    setFixedWidth(440);
+    setFixedWidth(460);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.primary());
@@ -55,12 +117,12 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, QWidget* parent)
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(0);
 
-    auto* heading = makeLabel(AppLocalization::translate("updateDialog.heading"),
-                              theme::styles::heading, colors.primaryInterface(), this);
-    heading->setWordWrap(true);
-    auto* description = makeLabel(AppLocalization::translate("updateDialog.description"),
-                                  theme::styles::body, colors.secondaryInterface(), this);
-    description->setWordWrap(true);
+    _heading = makeLabel({}, theme::styles::heading, colors.primaryInterface(), this);
+    _heading->setObjectName(u"updateHeading"_s);
+    _heading->setWordWrap(true);
+    _description = makeLabel({}, theme::styles::body, colors.secondaryInterface(), this);
+    _description->setObjectName(u"updateDescription"_s);
+    _description->setWordWrap(true);
 
     // The two versions side by side on a soft card.
     auto* card = new QFrame(this);
@@ -92,53 +154,201 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, QWidget* parent)
         u"QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
         u"QPushButton:hover { text-decoration: underline; }"_s.arg(colors.link().name()));
     connect(_releaseNotes, &QPushButton::clicked, this,
-            [this] { openInBrowser(_release.releaseNotesUrl); });
+            [this] { openInBrowser(_offer.release.releaseNotesUrl); });
 
-    auto* later =
-        makeButton(u"laterButton"_s, AppLocalization::translate("updateDialog.later"), this);
-    later->setStyleSheet(
-        u"QPushButton { color: %1; background: %2; border: 1px solid %3;"
-        u" border-radius: 8px; padding: 9px 20px; }"
-        u"QPushButton:hover { background: %4; }"_s.arg(
-            colors.primaryInterface().name(), colors.primary().name(), colors.border().name(),
-            colors.fill().name()));
-    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    // Download progress: a slim bar and the bytes with the time left beneath it.
+    _progress = new QProgressBar(this);
+    _progress->setObjectName(u"updateProgress"_s);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(8);
+    _progress->setAccessibleName(AppLocalization::translate("updateDialog.downloading"));
+    _progress->setStyleSheet(
+        u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
+        u"QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(
+            colors.divider().name(), colors.accent().name()));
+    _status = makeLabel({}, theme::styles::body, colors.secondaryInterface(), this);
+    _status->setObjectName(u"updateStatus"_s);
+    _status->setWordWrap(true);
+    _error = makeLabel({}, theme::styles::body, colors.accent(), this);
+    _error->setObjectName(u"updateError"_s);
+    _error->setWordWrap(true);
 
-    auto* download =
-        makeButton(u"downloadButton"_s, AppLocalization::translate("updateDialog.download"), this);
-    download->setDefault(true);
-    download->setStyleSheet(
-        u"QPushButton { color: %1; background: %2; border: none;"
-        u" border-radius: 8px; padding: 10px 22px; }"
-        u"QPushButton:hover { background: %3; }"_s.arg(
-            colors.primary().name(), colors.accent().name(), colors.accent().darker(110).name()));
-    connect(download, &QPushButton::clicked, this, [this] {
-        openInBrowser(_release.downloadUrl);
-        accept();
+    _secondary = makeButton(u"laterButton"_s, {}, this);
+    styleSecondary(_secondary);
+    connect(_secondary, &QPushButton::clicked, this, [this] {
+        if (_stage == Stage::downloading && _download) {
+            _download->cancel();
+        } else {
+            reject();
+        }
+    });
+    _primary = makeButton(u"installButton"_s, {}, this);
+    _primary->setDefault(true);
+    stylePrimary(_primary);
+    connect(_primary, &QPushButton::clicked, this, [this] {
+        if (_stage == Stage::ready) {
+            install();
+        } else {
+            startDownload();
+        }
     });
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    buttons->addWidget(later);
-    buttons->addWidget(download);
+    buttons->addWidget(_secondary);
+    buttons->addWidget(_primary);
 
-    layout->addWidget(heading);
+    layout->addWidget(_heading);
     layout->addSpacing(8);
-    layout->addWidget(description);
+    layout->addWidget(_description);
     layout->addSpacing(18);
     layout->addWidget(card);
     layout->addSpacing(14);
     layout->addWidget(_releaseNotes, 0, Qt::AlignLeft);
-    layout->addSpacing(24);
+    layout->addSpacing(16);
+    layout->addWidget(_progress);
+    layout->addSpacing(8);
+    layout->addWidget(_status);
+    layout->addWidget(_error);
+    layout->addSpacing(20);
     layout->addLayout(buttons);
+
+    _tick.setInterval(1000);
+    connect(&_tick, &QTimer::timeout, this, [this] {
+        if (_download) {
+            onProgress(_download->received(), _download->total());
+        }
+    });
+
+    showStage(Stage::offering);
 }
 
-void UpdateDialog::setRelease(const core::AppcastRelease& release, const QString& currentVersion) {
-    _release = release;
-    _newVersion->setText(release.displayVersion);
-    _currentVersion->setText(currentVersion);
-    _releaseNotes->setVisible(!release.releaseNotesUrl.isEmpty());
+void UpdateDialog::setOffer(const core::UpdateOffer& offer) {
+    const bool sameRelease = offer.release == _offer.release;
+    _offer = offer;
+    _newVersion->setText(offer.release.displayVersion);
+    _currentVersion->setText(offer.currentVersion);
+    _releaseNotes->setVisible(!offer.release.releaseNotesUrl.isEmpty());
+    if (sameRelease && (_stage == Stage::downloading || _stage == Stage::ready)) {
+        return;
+    }
+    delete _download;
+    showStage(Stage::offering);
+}
+
+void UpdateDialog::startDownload() {
+    if (!_offer.installation) {
+        return;
+    }
+    delete _download;
+    _download = _offer.installation->download(_offer.release, this);
+    connect(_download, &ReleaseDownload::progressed, this, &UpdateDialog::onProgress);
+    connect(_download, &ReleaseDownload::finished, this, &UpdateDialog::onDownloadFinished);
+    _downloadClock.start();
+    showStage(Stage::downloading);
+    _download->start();
+}
+
+void UpdateDialog::onProgress(qint64 received, qint64 total) {
+    _progress->setRange(0, 1000);
+    _progress->setValue(total > 0 ? static_cast<int>(received * 1000 / total) : 0);
+    // The average rate so far; after a second, so that the first burst does not promise too much.
+    std::optional<qint64> secondsLeft;
+    const qint64 elapsed = _downloadClock.isValid() ? _downloadClock.elapsed() : 0;
+    if (elapsed >= 1000 && received > 0) {
+        secondsLeft = (total - received) * elapsed / received / 1000;
+    }
+    _status->setText(progressText(received, total, secondsLeft));
+}
+
+void UpdateDialog::onDownloadFinished() {
+    if (!_download) {
+        return;
+    }
+    switch (_download->state()) {
+        case ReleaseDownload::State::ready:
+            showStage(Stage::ready);
+            return;
+        case ReleaseDownload::State::failed:
+            break;
+        case ReleaseDownload::State::idle:
+        case ReleaseDownload::State::downloading:
+        case ReleaseDownload::State::verifying:
+            return;
+    }
+    const auto failure = _download->failure();
+    _download->deleteLater();
+    if (failure == ReleaseDownload::Failure::cancelled) {
+        showStage(Stage::offering);
+    } else {
+        showStage(Stage::failed, failureText(failure));
+    }
+}
+
+void UpdateDialog::install() {
+    QString error;
+    if (!_download || !_offer.installation || !_offer.installation->install(*_download, &error)) {
+        showStage(Stage::failed, AppLocalization::translate("updateDialog.errors.notStarted"));
+        return;
+    }
+    accept();
+    if (_quit) {
+        _quit();
+    }
+}
+
+void UpdateDialog::showStage(Stage stage, const QString& error) {
+    _stage = stage;
+    const bool critical = _offer.release.critical;
+    _heading->setText(AppLocalization::translate(critical ? "updateDialog.criticalHeading"
+                                                          : "updateDialog.heading"));
+    QString description;
+    switch (stage) {
+        case Stage::offering:
+        case Stage::failed:
+            description = AppLocalization::translate(critical ? "updateDialog.criticalDescription"
+                                                              : "updateDialog.description");
+            break;
+        case Stage::downloading:
+            description = AppLocalization::translate("updateDialog.downloading");
+            break;
+        case Stage::ready:
+            description = AppLocalization::translate("updateDialog.ready");
+            break;
+    }
+    _description->setText(description);
+
+    if (stage == Stage::downloading) {
+        _tick.start();
+    } else {
+        _tick.stop();
+    }
+    _progress->setVisible(stage == Stage::downloading);
+    _status->setVisible(stage == Stage::downloading);
+    if (stage == Stage::downloading) {
+        _progress->setRange(0, 1000);
+        _progress->setValue(0);
+        _status->setText(progressText(0, _offer.release.length, std::nullopt));
+    }
+    _error->setText(error);
+    _error->setVisible(!error.isEmpty());
+
+    _secondary->setText(AppLocalization::translate(
+        stage == Stage::downloading ? "updateDialog.cancel" : "updateDialog.later"));
+    _primary->setVisible(stage != Stage::downloading);
+    _primary->setEnabled(_offer.installation != nullptr);
+    const char* primary = "updateDialog.install";
+    if (stage == Stage::ready) {
+        primary = "updateDialog.installAndRestart";
+    } else if (stage == Stage::failed) {
+        primary = "updateDialog.tryAgain";
+    }
+    _primary->setText(AppLocalization::translate(primary));
+    for (auto* button : {_secondary, _primary}) {
+        button->setAccessibleName(button->text());
+    }
+    adjustSize();
 }
 
 void UpdateDialog::openInBrowser(const QUrl& url) {

@@ -1,14 +1,22 @@
-// The window that offers a newer release: its version beside ours, the release notes link, and
-// "Download" (opens the installer's address in the browser) or "Later".
+// The window that offers a newer release and installs it with the employee's consent: its version
+// beside ours and the release notes link; "Install" downloads the installer with a progress bar
+// (cancellable) and checks its signature; "Install and restart" then starts it and quits Velmo.
+// A failure is said in the window, and "Try again" starts over.
 #pragma once
 
-#include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/release_download.h"
+#include "core/auto_update/update_prompt.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace velmo::core_ui {
@@ -18,20 +26,49 @@ class UpdateDialog final : public QDialog {
 
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
+    // Ends the program cleanly once the installer runs (it replaces the program's files).
+    using Quitter = std::function<void()>;
 
-    UpdateDialog(UrlOpener openUrl, QWidget* parent = nullptr);
+    enum class Stage { offering, downloading, ready, failed };
+    Q_ENUM(Stage)
 
-    void setRelease(const core::AppcastRelease& release, const QString& currentVersion);
-    [[nodiscard]] const core::AppcastRelease& release() const { return _release; }
+    UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent = nullptr);
+
+    // Shows `offer`. The same release again leaves a running download or a ready file as it is.
+    void setOffer(const core::UpdateOffer& offer);
+    [[nodiscard]] const core::AppcastRelease& release() const { return _offer.release; }
+    [[nodiscard]] Stage stage() const { return _stage; }
+
+    // "12.4 MB of 48.0 MB · about 20 s left"; the time only when it is known.
+    [[nodiscard]] static QString progressText(qint64 received, qint64 total,
+                                              std::optional<qint64> secondsLeft);
 
 private:
+    void startDownload();
+    void onProgress(qint64 received, qint64 total);
+    void onDownloadFinished();
+    void install();
+    void showStage(Stage stage, const QString& error = {});
     void openInBrowser(const QUrl& url);
 
     UrlOpener _openUrl;
-    core::AppcastRelease _release;
+    Quitter _quit;
+    core::UpdateOffer _offer;
+    QPointer<core::ReleaseDownload> _download;
+    QElapsedTimer _downloadClock;
+    // Refreshes the time left while the bytes pause.
+    QTimer _tick;
+    Stage _stage = Stage::offering;
+    QLabel* _heading;
+    QLabel* _description;
     QLabel* _newVersion;
     QLabel* _currentVersion;
     QPushButton* _releaseNotes;
+    QProgressBar* _progress;
+    QLabel* _status;
+    QLabel* _error;
+    QPushButton* _secondary;
+    QPushButton* _primary;
 };
 
 }  // namespace velmo::core_ui

@@ -11,17 +11,20 @@ namespace velmo::core_ui {
 class UpdateDialogPrompt final : public core::UpdatePrompt {
 public:
     // `openUrl` defaults to the system browser. The dialog opens over `owner` (the program's
-    // window), else over whichever window is active.
-    explicit UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl = {}, QWidget* owner = nullptr);
+    // window), else over whichever window is active. `quit` ends the program once an installer
+    // runs.
+    explicit UpdateDialogPrompt(UpdateDialog::UrlOpener openUrl = {}, QWidget* owner = nullptr,
+                                UpdateDialog::Quitter quit = {});
     ~UpdateDialogPrompt() override;
 
-    void showUpdate(const core::AppcastRelease& release, const QString& currentVersion) override;
+    void showUpdate(const core::UpdateOffer& offer) override;
 
     [[nodiscard]] UpdateDialog* dialog() const { return _dialog; }
 
 private:
     UpdateDialog::UrlOpener _openUrl;
     QPointer<QWidget> _owner;
+    UpdateDialog::Quitter _quit;
     QPointer<UpdateDialog> _dialog;
 };
 

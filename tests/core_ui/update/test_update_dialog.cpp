@@ -1,25 +1,54 @@
-// The update offer: both versions shown, "Download" sends the browser to the installer and
-// closes, "Later" only closes, the notes link only when the feed gives one, and a second offer
+// The update window: both versions and the notes link; "Install" downloads with a progress bar
+// and can be cancelled; a verified installer is offered as "Install and restart", which starts
+// it and quits; a failure says why and offers "Try again"; a critical release says it can wait
+// only until the next start; closing the window mid-download leaves no file; a second offer
 // reuses the open window.
+#include "core/auto_update/updater.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/update/update_dialog_prompt.h"
+#include "support/release_server.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmo;
 using namespace velmo::core_ui;
 using namespace Qt::StringLiterals;
+using core::AppLocalization;
 
 namespace {
 
-core::AppcastRelease release(const QString& version, const QString& notes = {}) {
-    return {u"Velmo "_s + version, version + u".7"_s, version, QUrl(notes),
-            QUrl(u"https://updates.example.com/velmo-"_s + version + u".exe"_s)};
-}
+const QString installerPath = u"/velmo-setup-1.3.0.run"_s;
+
+// The real updater's downloads; the installs only counted.
+class CountingInstallation final : public core::UpdateInstallation {
+public:
+    explicit CountingInstallation(std::shared_ptr<core::Updater> updater)
+        : _updater(std::move(updater)) {}
+    int installs = 0;
+    bool installWorks = true;
+
+    core::ReleaseDownload* download(const core::AppcastRelease& release, QObject* parent) override {
+        return _updater->download(release, parent);
+    }
+    bool install(core::ReleaseDownload& download, QString* error) override {
+        ++installs;
+        if (!installWorks || download.state() != core::ReleaseDownload::State::ready) {
+            *error = u"refused"_s;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<core::Updater> _updater;
+};
 
 }  // namespace
 
@@ -27,47 +56,194 @@ class TestUpdateDialog : public QObject {
     Q_OBJECT
 
     QList<QUrl> _opened;
+    int _quits = 0;
     std::unique_ptr<UpdateDialogPrompt> _prompt;
+    std::unique_ptr<test::ReleaseServer> _server;
+    std::unique_ptr<QTemporaryDir> _downloads;
+    test::SigningKey _key;
+    std::shared_ptr<core::Updater> _updater;
+    std::shared_ptr<CountingInstallation> _installation;
+    const QByteArray _installer = QByteArray(64 * 1000, 'v');
+
+    core::UpdateOffer offer(const QString& version, const QString& notes = {}) {
+        core::AppcastRelease release;
+        release.title = u"Velmo "_s + version;
+        release.version = release.displayVersion = version;
+        release.releaseNotesUrl = QUrl(notes);
+        release.downloadUrl = QUrl(_server->url(installerPath));
+        release.length = _installer.size();
+        release.edSignature = _key.signBase64(_installer);
+        return {release, u"1.2.0"_s, _installation};
+    }
+
+    UpdateDialog* show(const core::UpdateOffer& offer) {
+        _prompt->showUpdate(offer);
+        auto* dialog = _prompt->dialog();
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog)) {
+            return nullptr;
+        }
+        return dialog;
+    }
+
+    static QPushButton* button(UpdateDialog* dialog, const QString& name) {
+        return dialog->findChild<QPushButton*>(name);
+    }
+    static QString text(UpdateDialog* dialog, const QString& name) {
+        return dialog->findChild<QLabel*>(name)->text();
+    }
 
 private Q_SLOTS:
     void initTestCase() {
         theme::installTheme(*qApp);
-        core::AppLocalization::initialize();
+        AppLocalization::initialize();
     }
 
     void init() {
         _opened.clear();
-        _prompt = std::make_unique<UpdateDialogPrompt>([this](const QUrl& url) {
-            _opened << url;
-            return true;
-        });
+        _quits = 0;
+        _server = std::make_unique<test::ReleaseServer>();
+        _server->answer(installerPath, {200, _installer});
+        _downloads = std::make_unique<QTemporaryDir>();
+        _updater = std::make_shared<core::Updater>(QString(), _key.publicKeyBase64(), nullptr);
+        _updater->setDownloadFolderRoot(_downloads->path());
+        _installation = std::make_shared<CountingInstallation>(_updater);
+        _prompt = std::make_unique<UpdateDialogPrompt>(
+            [this](const QUrl& url) {
+                _opened << url;
+                return true;
+            },
+            nullptr, [this] { ++_quits; });
     }
 
     void cleanup() {
         delete _prompt->dialog();
         _prompt.reset();
+        _installation.reset();
+        _updater.reset();
+        _server.reset();
+        _downloads.reset();
     }
 
-    void showsBothVersionsAndDownloads() {
-        _prompt->showUpdate(release(u"1.3.0"_s, u"https://updates.example.com/notes.html"_s),
-                            u"1.2.0"_s);
-        auto* dialog = _prompt->dialog();
+    void showsBothVersionsAndTheNotes() {
+        auto* dialog = show(offer(u"1.3.0"_s, u"https://updates.example.com/notes.html"_s));
         QVERIFY(dialog);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(dialog->findChild<QLabel*>(u"newVersion"_s)->text(), u"1.3.0"_s);
-        QCOMPARE(dialog->findChild<QLabel*>(u"currentVersion"_s)->text(), u"1.2.0"_s);
-        QCOMPARE(dialog->windowTitle(), core::AppLocalization::translate("updateDialog.title"));
+        QCOMPARE(text(dialog, u"newVersion"_s), u"1.3.0"_s);
+        QCOMPARE(text(dialog, u"currentVersion"_s), u"1.2.0"_s);
+        QCOMPARE(dialog->windowTitle(), AppLocalization::translate("updateDialog.title"));
+        QVERIFY(!dialog->findChild<QProgressBar*>()->isVisible());
 
-        auto* notes = dialog->findChild<QPushButton*>(u"releaseNotesLink"_s);
+        auto* notes = button(dialog, u"releaseNotesLink"_s);
         QVERIFY(notes->isVisible());
         QTest::mouseClick(notes, Qt::LeftButton);
         QCOMPARE(_opened, QList<QUrl>{QUrl(u"https://updates.example.com/notes.html"_s)});
         QVERIFY(dialog->isVisible());
+    }
 
+    void installDownloadsThenInstallsAndQuits() {
+        auto* dialog = show(offer(u"1.3.0"_s));
+        QVERIFY(dialog);
+        QVERIFY(!button(dialog, u"releaseNotesLink"_s)->isVisible());
+        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+                 AppLocalization::translate("updateDialog.install"));
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QCOMPARE(dialog->stage(), UpdateDialog::Stage::downloading);
+        QVERIFY(dialog->findChild<QProgressBar*>()->isVisible());
+        QVERIFY(!button(dialog, u"installButton"_s)->isVisible());
+        QCOMPARE(button(dialog, u"laterButton"_s)->text(),
+                 AppLocalization::translate("updateDialog.cancel"));
+
+        QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::ready);
+        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+                 AppLocalization::translate("updateDialog.installAndRestart"));
+        QCOMPARE(_installation->installs, 0);  // nothing runs without a second consent
         QPointer<UpdateDialog> watched = dialog;
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"downloadButton"_s), Qt::LeftButton);
-        QCOMPARE(_opened.last(), QUrl(u"https://updates.example.com/velmo-1.3.0.exe"_s));
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QCOMPARE(_installation->installs, 1);
+        QCOMPARE(_quits, 1);
         QTRY_VERIFY(!watched);  // closed and freed
+    }
+
+    void failuresSayWhyAndTryAgainStartsOver() {
+        _server->answer(installerPath, {404, "gone"});
+        auto* dialog = show(offer(u"1.3.0"_s));
+        QVERIFY(dialog);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Update download"_s));
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::failed);
+        QCOMPARE(text(dialog, u"updateError"_s),
+                 AppLocalization::translate("updateDialog.errors.unreachable"));
+        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+                 AppLocalization::translate("updateDialog.tryAgain"));
+
+        _server->answer(installerPath, {200, _installer});
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::ready);
+        QVERIFY(!dialog->findChild<QLabel*>(u"updateError"_s)->isVisible());
+
+        // An installer that does not start is said too, and Velmo keeps running.
+        _installation->installWorks = false;
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QCOMPARE(dialog->stage(), UpdateDialog::Stage::failed);
+        QCOMPARE(text(dialog, u"updateError"_s),
+                 AppLocalization::translate("updateDialog.errors.notStarted"));
+        QCOMPARE(_quits, 0);
+    }
+
+    void cancelGoesBackToTheOfferAndClosingLeavesNoFile() {
+        _server->answer(installerPath, {200, _installer, {}, {}, {}, 1000});
+        auto* dialog = show(offer(u"1.3.0"_s));
+        QVERIFY(dialog);
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(text(dialog, u"updateStatus"_s).startsWith(u"1.0 kB of 64.0 kB"_s));
+        QTest::mouseClick(button(dialog, u"laterButton"_s), Qt::LeftButton);
+        QCOMPARE(dialog->stage(), UpdateDialog::Stage::offering);
+        QVERIFY(!dialog->findChild<QLabel*>(u"updateError"_s)->isVisible());
+        QVERIFY(dialog->isVisible());
+
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(QDir(_downloads->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                     1);
+        QPointer<UpdateDialog> watched = dialog;
+        dialog->close();
+        QTRY_VERIFY(!watched);
+        QCOMPARE(QDir(_downloads->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void criticalReleaseSaysItWaitsOnlyForTheSession() {
+        auto critical = offer(u"1.3.0"_s);
+        critical.release.critical = true;
+        auto* dialog = show(critical);
+        QVERIFY(dialog);
+        QCOMPARE(text(dialog, u"updateHeading"_s),
+                 AppLocalization::translate("updateDialog.criticalHeading"));
+        QCOMPARE(text(dialog, u"updateDescription"_s),
+                 AppLocalization::translate("updateDialog.criticalDescription"));
+    }
+
+    void progressText_data() {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("secondsLeft");  // -1: not known yet
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << qint64(0) << qint64(48'000'000) << qint64(-1)
+                               << u"0 bytes of 48.0 MB"_s;
+        QTest::newRow("seconds") << qint64(12'400'000) << qint64(48'000'000) << qint64(20)
+                                 << u"12.4 MB of 48.0 MB · about 20 s left"_s;
+        QTest::newRow("minutes, rounded up")
+            << qint64(1'000'000) << qint64(48'000'000) << qint64(130)
+            << u"1.0 MB of 48.0 MB · about 3 min left"_s;
+        QTest::newRow("almost done") << qint64(47'999'000) << qint64(48'000'000) << qint64(0)
+                                     << u"48.0 MB of 48.0 MB · about 1 s left"_s;
+    }
+    void progressText() {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(qint64, secondsLeft);
+        QFETCH(QString, text);
+        QCOMPARE(UpdateDialog::progressText(
+                     received, total, secondsLeft < 0 ? std::nullopt : std::optional(secondsLeft)),
+                 text);
     }
 
     // The hourly check may find a release while another program has the focus: the dialog still
@@ -76,27 +252,16 @@ private Q_SLOTS:
         QWidget window;
         UpdateDialogPrompt prompt([](const QUrl&) { return true; }, &window);
         QVERIFY(!QApplication::activeWindow());
-        prompt.showUpdate(release(u"1.3.0"_s, {}), u"1.2.0"_s);
+        prompt.showUpdate(offer(u"1.3.0"_s));
         QCOMPARE(prompt.dialog()->parentWidget(), &window);
     }
 
-    void laterOnlyCloses() {
-        _prompt->showUpdate(release(u"1.3.0"_s), u"1.2.0"_s);
-        auto* dialog = _prompt->dialog();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QVERIFY(!dialog->findChild<QPushButton*>(u"releaseNotesLink"_s)->isVisible());
-        QPointer<UpdateDialog> watched = dialog;
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"laterButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(!watched);
-        QVERIFY(_opened.isEmpty());
-    }
-
     void secondOfferReusesTheOpenWindow() {
-        _prompt->showUpdate(release(u"1.3.0"_s), u"1.2.0"_s);
-        auto* first = _prompt->dialog();
-        _prompt->showUpdate(release(u"1.4.0"_s), u"1.2.0"_s);
+        auto* first = show(offer(u"1.3.0"_s));
+        QVERIFY(first);
+        _prompt->showUpdate(offer(u"1.4.0"_s));
         QCOMPARE(_prompt->dialog(), first);
-        QCOMPARE(first->findChild<QLabel*>(u"newVersion"_s)->text(), u"1.4.0"_s);
+        QCOMPARE(text(first, u"newVersion"_s), u"1.4.0"_s);
         const auto windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.begin(), windows.end(),
                                [](QWidget* widget) { return qobject_cast<UpdateDialog*>(widget); }),

@@ -44,6 +44,8 @@ struct ItemFields {
     QString enclosureUrl;
     QString enclosureVersion;
     QString enclosureShortVersion;
+    QString enclosureLength;
+    QString edSignature;
     QString minimumSystemVersion;
     bool critical = false;
 };
@@ -62,6 +64,11 @@ ItemFields readItem(QXmlStreamReader& reader) {
             fields.enclosureShortVersion =
                 attributes.value(QString::fromUtf16(sparkleNamespace), u"shortVersionString"_s)
                     .toString();
+            fields.enclosureLength = attributes.value(u"length"_s).toString();
+            fields.edSignature =
+                attributes.value(QString::fromUtf16(sparkleNamespace), u"edSignature"_s)
+                    .toString()
+                    .trimmed();
             reader.skipCurrentElement();
         } else if (isSparkle(reader, u"version")) {
             fields.version = reader.readElementText();
@@ -96,6 +103,9 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
     if (!bothForms) {
         shortVersion = version;
     }
+    // An unreadable or missing length stays 0: such a release is offered but never installed.
+    bool lengthRead = false;
+    const qint64 length = fields.enclosureLength.trimmed().toLongLong(&lengthRead);
     return AppcastRelease{fields.title,
                           version,
                           shortVersion,
@@ -103,7 +113,9 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
                           download,
                           bothForms,
                           fields.minimumSystemVersion,
-                          fields.critical};
+                          fields.critical,
+                          lengthRead && length > 0 ? length : 0,
+                          fields.edSignature};
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct AppcastRelease {
     QString minimumSystemVersion;
     // sparkle:criticalUpdate: the employee may postpone it for this session only.
     bool critical = false;
+    // The enclosure's length in bytes; 0 when the feed gives none (or none that reads).
+    qint64 length = 0;
+    // sparkle:edSignature: base64 Ed25519 signature of the whole installer; empty when missing.
+    QString edSignature;
 
     bool operator==(const AppcastRelease&) const = default;
 };

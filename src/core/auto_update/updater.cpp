@@ -1,7 +1,11 @@
-#include "core/auto_update/appcast/appcast_updater.h"
+#include "core/auto_update/updater.h"
 
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
+#include "core/auto_update/app_auto_update_helper.h"
+#include "core/auto_update/installer_launch.h"
+#include "core/auto_update/release_download.h"
+#include "core/auto_update/release_signature.h"
 #include "core/managers/package_info_manager.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
@@ -9,24 +13,40 @@
 #include "core/utilities/log_text.h"
 
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QNetworkReply>
 #include <QSysInfo>
+
+#include <stdexcept>
 
 namespace velmo::core {
 
 using namespace Qt::StringLiterals;
 
-AppcastUpdater::AppcastUpdater(PromptProvider promptProvider)
-    : _promptProvider(std::move(promptProvider)) {
+namespace {
+
+// An installer handed over stays behind for its installer to read; the next start a day later
+// clears it away.
+constexpr auto keptDownloadAge = std::chrono::hours(24);
+
+}  // namespace
+
+Updater::Updater(QString feedBaseUrl, const QString& publicKey, PromptProvider promptProvider)
+    : _feedBaseUrl(std::move(feedBaseUrl)),
+      _publicKey(ReleaseSignature::decodePublicKey(publicKey).value_or(QByteArray())),
+      _promptProvider(std::move(promptProvider)),
+      _downloadRoot(QDir::tempPath()) {
     prepareNetworkAccess(_network);
     _timer.setTimerType(Qt::VeryCoarseTimer);
+    _timer.setInterval(checkInterval);
     connect(&_timer, &QTimer::timeout, this, [this] {
         runDetached(runCheck(shared_from_this(), CheckKind::Background), "scheduled update check");
     });
 }
 
-QString AppcastUpdater::currentSystemVersion() {
+QString Updater::currentSystemVersion() {
     // The leading dotted number only: Linux adds the distribution's build ("6.1.0-13-amd64").
     const QString kernel = QSysInfo::kernelVersion();
     qsizetype end = 0;
@@ -40,42 +60,25 @@ QString AppcastUpdater::currentSystemVersion() {
     return version;
 }
 
-QCoro::Task<void> AppcastUpdater::setFeedUrl(const QString& feedUrl) {
-    const QUrl url(feedUrl, QUrl::StrictMode);
+void Updater::setUp() {
+    const QUrl url = AppAutoUpdateHelper::addFeedFilePathToFeedUrl(_feedBaseUrl);
     if (!isAllowedWebUrl(url)) {
         throw std::invalid_argument("Update feed address must be an https address");
     }
     _feedUrl = url;
-    updateSchedule();
-    co_return;
+    _timer.start();
+    removeOldDownloads();
 }
 
-QCoro::Task<void> AppcastUpdater::setScheduledCheckInterval(std::chrono::seconds interval) {
-    if (interval <= std::chrono::seconds::zero()) {
-        throw std::invalid_argument("Update check interval must be positive");
-    }
-    _timer.setInterval(interval);
-    _intervalSet = true;
-    updateSchedule();
-    co_return;
-}
-
-QCoro::Task<void> AppcastUpdater::checkForUpdatesInForeground() {
+void Updater::checkInForeground() {
     runDetached(runCheck(shared_from_this(), CheckKind::Foreground), "update check");
-    co_return;
 }
 
-void AppcastUpdater::updateSchedule() {
-    if (_intervalSet && !_feedUrl.isEmpty()) {
-        _timer.start();
-    }
-}
-
-QCoro::Task<void> AppcastUpdater::runCheck(std::shared_ptr<AppcastUpdater> self, CheckKind kind) {
+QCoro::Task<void> Updater::runCheck(std::shared_ptr<Updater> self, CheckKind kind) {
     co_await self->check(kind);
 }
 
-QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::check(CheckKind kind) {
+QCoro::Task<Updater::CheckResult> Updater::check(CheckKind kind) {
     if (_feedUrl.isEmpty()) {
         co_return CheckResult::NoFeed;
     }
@@ -96,7 +99,7 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::check(CheckKind kind) {
     co_return result;
 }
 
-QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kind) {
+QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
     const QUrl feedUrl = _feedUrl;
     QNetworkRequest request(feedUrl);
     const LaterDeleted<QNetworkReply> reply(_network.get(request));
@@ -109,6 +112,16 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
                              << "could not be read:" << guard.breachText();
         co_return CheckResult::Failed;
     }
+    // The company publishes feeds for the platforms it ships to; a build for another platform
+    // simply has no updates, which is said once, not every hour.
+    if (status == 404) {
+        if (!_toldNoFeed) {
+            qInfo().noquote() << "No update feed is published for this platform at"
+                              << feedUrl.toDisplayString();
+            _toldNoFeed = true;
+        }
+        co_return CheckResult::NoFeed;
+    }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         // The address is public configuration; the answer's body is never logged.
         qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
@@ -116,10 +129,14 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
         co_return CheckResult::Failed;
     }
     int items = 0;
-    const auto releases = Appcast::parse(guard.takeBody(), &items);
+    auto releases = Appcast::parse(guard.takeBody(), &items);
     if (items == 0) {
         co_return CheckResult::UpToDate;  // nothing published yet
     }
+    // Only installers this system runs: a Linux build is never offered a Windows file.
+    std::erase_if(releases, [](const AppcastRelease& release) {
+        return !InstallerLaunchPlan::isInstallerFor(release.downloadUrl);
+    });
     if (releases.empty()) {
         qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
                              << "lists no usable release";
@@ -145,11 +162,42 @@ QCoro::Task<AppcastUpdater::CheckResult> AppcastUpdater::checkFeed(CheckKind kin
     }
     _offeredVersions.insert(latest->version);
     if (auto prompt = _promptProvider ? _promptProvider() : nullptr) {
-        prompt->showUpdate(*latest, app.version);
+        prompt->showUpdate(UpdateOffer{*latest, app.version, shared_from_this()});
     } else {
         qInfo().noquote() << "Version" << logSafe(latest->displayVersion) << "is available";
     }
     co_return CheckResult::UpdateAvailable;
+}
+
+ReleaseDownload* Updater::download(const AppcastRelease& release, QObject* parent) {
+    return new ReleaseDownload(release, _publicKey, _network, _downloadRoot, parent);
+}
+
+bool Updater::install(ReleaseDownload& download, QString* error) {
+    if (download.state() != ReleaseDownload::State::ready) {
+        *error = u"the installer has not been verified"_s;
+        return false;
+    }
+    if (!InstallerLaunchPlan::start(download.filePath(), error)) {
+        qWarning().noquote() << "The installer could not be started:" << *error;
+        return false;
+    }
+    download.keepFile();
+    qInfo().noquote() << "Installer of version" << logSafe(download.release().displayVersion)
+                      << "started";
+    return true;
+}
+
+void Updater::removeOldDownloads() const {
+    const QDir root(_downloadRoot);
+    const auto cutoff = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(keptDownloadAge).count());
+    for (const QFileInfo& folder :
+         root.entryInfoList({u"velmo-update-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder.isDir() && !folder.isSymLink() && folder.lastModified().toUTC() < cutoff) {
+            QDir(folder.absoluteFilePath()).removeRecursively();
+        }
+    }
 }
 
 }  // namespace velmo::core

@@ -1,0 +1,92 @@
+#include "core/auto_update/installer_launch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Kind { msi, exe, run };
+
+std::optional<Kind> kindOf(const QString& fileName, OperatingSystem system) {
+    const QString name = fileName.toLower();
+    switch (system) {
+        case OperatingSystem::windows:
+            if (name.endsWith(u".msi"_s)) {
+                return Kind::msi;
+            }
+            if (name.endsWith(u".exe"_s)) {
+                return Kind::exe;
+            }
+            return std::nullopt;
+        case OperatingSystem::linux:
+            return name.endsWith(u".run"_s) ? std::optional(Kind::run) : std::nullopt;
+        case OperatingSystem::macos:
+        case OperatingSystem::ios:
+        case OperatingSystem::android:
+        case OperatingSystem::web:
+        case OperatingSystem::unknown:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool InstallerLaunchPlan::isInstallerFor(const QUrl& url, OperatingSystem system) {
+    return kindOf(url.fileName(), system).has_value();
+}
+
+std::optional<InstallerLaunch> InstallerLaunchPlan::forFile(const QString& file,
+                                                            OperatingSystem system) {
+    const auto kind = kindOf(QFileInfo(file).fileName(), system);
+    if (!kind) {
+        return std::nullopt;
+    }
+    const QString native = QDir::toNativeSeparators(file);
+    switch (*kind) {
+        case Kind::msi:
+            // A progress bar and no questions: the employee already agreed in our dialog.
+            return InstallerLaunch{u"msiexec.exe"_s,
+                                   {u"/i"_s, native, u"/passive"_s, u"/norestart"_s}};
+        case Kind::exe:
+        case Kind::run:
+            break;
+    }
+    return InstallerLaunch{native, {}};
+}
+
+bool InstallerLaunchPlan::start(const QString& file, QString* error) {
+    const auto launch = forFile(file);
+    if (!launch) {
+        *error = u"not an installer for this system"_s;
+        return false;
+    }
+    if (currentOperatingSystem() == OperatingSystem::linux) {
+        QFile script(file);
+        if (!script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner)) {
+            *error = script.errorString();
+            return false;
+        }
+    }
+    QProcess process;
+    process.setProgram(launch->program);
+    process.setArguments(launch->arguments);
+    process.setWorkingDirectory(QFileInfo(file).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        *error = process.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmo::core

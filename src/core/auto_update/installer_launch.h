@@ -1,0 +1,36 @@
+// How a platform runs a release's installer: an MSI through msiexec with a progress-only window
+// and an EXE on its own on Windows, a self-contained ".run" script on Linux. Anything else is
+// not an installer here, and a feed item that offers one is passed over.
+#pragma once
+
+#include "core/platform/device_info/device_info.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace velmo::core {
+
+struct InstallerLaunch {
+    QString program;
+    QStringList arguments;
+
+    bool operator==(const InstallerLaunch&) const = default;
+};
+
+class InstallerLaunchPlan final {
+public:
+    // Whether the file at `url` (by its name) is an installer `system` can run.
+    [[nodiscard]] static bool isInstallerFor(const QUrl& url,
+                                             OperatingSystem system = currentOperatingSystem());
+    // The command that installs `file` on `system`; nothing when it is not an installer there.
+    [[nodiscard]] static std::optional<InstallerLaunch> forFile(
+        const QString& file, OperatingSystem system = currentOperatingSystem());
+    // Starts `file`'s installer on its own, outliving this program. False with `error` set when
+    // it is not an installer here or could not be started.
+    [[nodiscard]] static bool start(const QString& file, QString* error);
+};
+
+}  // namespace velmo::core

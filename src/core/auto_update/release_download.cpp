@@ -1,0 +1,235 @@
+#include "core/auto_update/release_download.h"
+
+#include "core/auto_update/release_signature.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace velmo::core {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Enough to keep the network busy without holding much of the file in memory.
+constexpr qint64 readBufferSize = 256 * 1024;
+
+// The address's last segment, reduced to characters that are safe in every file system; its
+// ending is what decides how the installer runs.
+QString safeFileName(const QUrl& url) {
+    QString name;
+    for (const QChar c : url.fileName()) {
+        if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' || c == u'_') {
+            name += c;
+        }
+    }
+    while (name.startsWith(u'.')) {
+        name.remove(0, 1);
+    }
+    return name.isEmpty() ? u"velmo-setup"_s : name.left(120);
+}
+
+}  // namespace
+
+ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
+                                 QNetworkAccessManager& network, QString folderRoot,
+                                 QObject* parent)
+    : QObject(parent),
+      _release(std::move(release)),
+      _publicKey(std::move(publicKey)),
+      _network(network),
+      _folderRoot(std::move(folderRoot)) {
+    _silence.setSingleShot(true);
+    _silence.setInterval(defaultIdleLimit);
+    connect(&_silence, &QTimer::timeout, this, &ReleaseDownload::onSilence);
+}
+
+ReleaseDownload::~ReleaseDownload() {
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+    }
+    dropFile();
+}
+
+QString ReleaseDownload::filePath() const {
+    return _state == State::ready ? _file.fileName() : QString();
+}
+
+void ReleaseDownload::start() {
+    if (_state != State::idle) {
+        return;
+    }
+    _state = State::downloading;
+    const auto signature = ReleaseSignature::decodeSignature(_release.edSignature);
+    if (_release.length <= 0 || !signature ||
+        _publicKey.size() != ReleaseSignature::publicKeySize) {
+        qWarning().noquote() << "Update download: version" << _release.displayVersion
+                             << "has no size, no signature or no key to check it with";
+        fail(Failure::notSigned);
+        return;
+    }
+    _folder = std::make_unique<QTemporaryDir>(_folderRoot + u"/velmo-update-XXXXXX"_s);
+    if (!_folder->isValid()) {
+        qWarning().noquote() << "Update download: no folder for the installer:"
+                             << _folder->errorString();
+        fail(Failure::notSaved);
+        return;
+    }
+    _file.setFileName(_folder->filePath(safeFileName(_release.downloadUrl)));
+    // Unbuffered: a full disk shows on the write that meets it, not at some later flush.
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        qWarning().noquote() << "Update download: the installer cannot be saved:"
+                             << _file.errorString();
+        fail(Failure::notSaved);
+        return;
+    }
+
+    QNetworkRequest request(_release.downloadUrl);
+    // Never from https to plain http, whatever the server says.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    _reply.reset(_network.get(request));
+    _reply->setReadBufferSize(readBufferSize);
+    connect(_reply.get(), &QNetworkReply::metaDataChanged, this, &ReleaseDownload::onMetaData);
+    connect(_reply.get(), &QNetworkReply::readyRead, this, &ReleaseDownload::onReadyRead);
+    connect(_reply.get(), &QNetworkReply::finished, this, &ReleaseDownload::onFinished);
+    _silence.start();
+    Q_EMIT progressed(0, total());
+}
+
+void ReleaseDownload::cancel() {
+    if (_state == State::downloading || _state == State::ready) {
+        fail(Failure::cancelled);
+    }
+}
+
+void ReleaseDownload::keepFile() {
+    if (_state == State::ready && _folder) {
+        _folder->setAutoRemove(false);
+    }
+}
+
+void ReleaseDownload::onMetaData() {
+    _silence.start();
+    const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200) {
+        return;  // a redirect on its way, or an error page that `finished` reports
+    }
+    const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+    if (status == 200 && length.isValid() && length.toLongLong() != total()) {
+        qWarning().noquote() << "Update download: the server's file is" << length.toLongLong()
+                             << "bytes, the feed says" << total();
+        fail(Failure::wrongLength);
+    }
+}
+
+void ReleaseDownload::onReadyRead() {
+    _silence.start();
+    const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        _reply->readAll();  // an error page: never written, `finished` reports it
+        return;
+    }
+    while (_reply && _reply->bytesAvailable() > 0) {
+        const QByteArray chunk = _reply->read(readBufferSize);
+        if (_received + chunk.size() > total()) {
+            qWarning().noquote() << "Update download: more bytes than the feed states";
+            fail(Failure::wrongLength);
+            return;
+        }
+        if (_file.write(chunk) != chunk.size()) {
+            qWarning().noquote() << "Update download: the installer cannot be saved:"
+                                 << _file.errorString();
+            fail(Failure::notSaved);
+            return;
+        }
+        _received += chunk.size();
+    }
+    Q_EMIT progressed(_received, total());
+}
+
+void ReleaseDownload::onSilence() {
+    qWarning().noquote() << "Update download: the server went silent";
+    fail(_received > 0 ? Failure::interrupted : Failure::unreachable);
+}
+
+void ReleaseDownload::onFinished() {
+    if (_state != State::downloading || !_reply) {
+        return;
+    }
+    onReadyRead();
+    if (_state != State::downloading) {
+        return;
+    }
+    _silence.stop();
+    const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto error = _reply->error();
+    if (error != QNetworkReply::NoError || status != 200) {
+        // The address is public; the answer's body is never logged.
+        qWarning().noquote() << "Update download from" << _release.downloadUrl.toDisplayString()
+                             << "failed:" << status << _reply->errorString();
+        const bool broken = _received > 0 && status == 200;
+        fail(broken ? Failure::interrupted : Failure::unreachable);
+        return;
+    }
+    _reply.reset();
+    if (_received != total()) {
+        qWarning().noquote() << "Update download: the connection ended after" << _received << "of"
+                             << total() << "bytes";
+        fail(Failure::interrupted);
+        return;
+    }
+    verify();
+}
+
+void ReleaseDownload::verify() {
+    _state = State::verifying;
+    _file.close();
+    bool valid = false;
+    if (_file.open(QIODevice::ReadOnly)) {
+        // Ed25519 signs the whole message at once; mapping the file keeps it off the heap.
+        if (uchar* bytes = _file.map(0, _file.size())) {
+            valid = ReleaseSignature::verify(
+                _publicKey, *ReleaseSignature::decodeSignature(_release.edSignature),
+                QByteArrayView(reinterpret_cast<const char*>(bytes), _file.size()));
+            _file.unmap(bytes);
+        }
+        _file.close();
+    }
+    if (!valid) {
+        qWarning().noquote() << "Update download: the installer's signature does not match;"
+                             << "it was deleted";
+        fail(Failure::badSignature);
+        return;
+    }
+    _state = State::ready;
+    Q_EMIT finished();
+}
+
+void ReleaseDownload::fail(Failure failure) {
+    _silence.stop();
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+        _reply.reset();
+    }
+    dropFile();
+    _received = 0;
+    _state = State::failed;
+    _failure = failure;
+    Q_EMIT finished();
+}
+
+void ReleaseDownload::dropFile() {
+    if (_file.isOpen()) {
+        _file.close();
+    }
+    if (_folder && _folder->autoRemove()) {
+        _folder.reset();  // the folder and the file in it
+    }
+}
+
+}  // namespace velmo::core

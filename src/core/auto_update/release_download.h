@@ -1,0 +1,98 @@
+// One download of a release's installer into a private temporary folder, checked before anyone
+// may run it: the size the feed states, then the Ed25519 signature over the whole file. A
+// download that fails, is cancelled or is destroyed before it is handed over leaves no file.
+#pragma once
+
+#include "core/async/delete_later.h"
+#include "core/auto_update/appcast/appcast.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace velmo::core {
+
+class ReleaseDownload final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { idle, downloading, verifying, ready, failed };
+    Q_ENUM(State)
+
+    enum class Failure {
+        none,
+        // The feed gives no size or no signature, or the program has no key to check it with.
+        notSigned,
+        // No answer, a refused connection, or an answer other than the file.
+        unreachable,
+        // The connection broke or went silent after the file had started to arrive.
+        interrupted,
+        // The file is not the size the feed states.
+        wrongLength,
+        // The signature does not match the file.
+        badSignature,
+        // The file could not be written (a full disk, a quota, a folder that cannot be made).
+        notSaved,
+        cancelled,
+    };
+    Q_ENUM(Failure)
+
+    // Longest silence of the server before the download counts as broken.
+    static constexpr std::chrono::seconds defaultIdleLimit{30};
+
+    // `publicKey` holds the 32 key bytes; `folderRoot` is where the private folder is made.
+    ReleaseDownload(AppcastRelease release, QByteArray publicKey, QNetworkAccessManager& network,
+                    QString folderRoot, QObject* parent = nullptr);
+    ~ReleaseDownload() override;
+
+    // Emits `finished` (possibly before it returns) when the download cannot even begin.
+    void start();
+    // Stops a download or a verified file that will not be used; `finished` reports the cancel.
+    void cancel();
+    // The verified installer outlives this object (it is about to run).
+    void keepFile();
+
+    [[nodiscard]] const AppcastRelease& release() const { return _release; }
+    [[nodiscard]] State state() const { return _state; }
+    [[nodiscard]] Failure failure() const { return _failure; }
+    [[nodiscard]] qint64 received() const { return _received; }
+    [[nodiscard]] qint64 total() const { return _release.length; }
+    // The verified installer while `state()` is ready; empty otherwise.
+    [[nodiscard]] QString filePath() const;
+    void setIdleLimit(std::chrono::milliseconds limit) { _silence.setInterval(limit); }
+
+Q_SIGNALS:
+    void progressed(qint64 received, qint64 total);
+    // The download is ready or failed; see state() and failure().
+    void finished();
+
+private:
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void onSilence();
+    void verify();
+    void fail(Failure failure);
+    void dropFile();
+
+    AppcastRelease _release;
+    QByteArray _publicKey;
+    QNetworkAccessManager& _network;
+    QString _folderRoot;
+    std::unique_ptr<QTemporaryDir> _folder;
+    QFile _file;
+    LaterDeleted<QNetworkReply> _reply;
+    QTimer _silence;
+    qint64 _received = 0;
+    State _state = State::idle;
+    Failure _failure = Failure::none;
+};
+
+}  // namespace velmo::core

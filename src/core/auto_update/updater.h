@@ -1,0 +1,90 @@
+// The program's updater: reads this platform's appcast below the configured base address at
+// every start and every hour, offers a newer release through the UpdatePrompt, and, once the
+// employee agrees, downloads the installer, checks its signature and starts it.
+#pragma once
+
+#include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/update_prompt.h"
+#include "core/config/limits.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace velmo::core {
+
+class Updater final : public QObject,
+                      public UpdateInstallation,
+                      public std::enable_shared_from_this<Updater> {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds checkInterval{3600};
+
+    // Gives the prompt at the moment it is needed; null when there is nowhere to show it.
+    using PromptProvider = std::function<std::shared_ptr<UpdatePrompt>()>;
+
+    enum class CheckKind { Foreground, Background };
+    enum class CheckResult { NoFeed, Busy, Failed, UpToDate, UpdateAvailable };
+    Q_ENUM(CheckResult)
+
+    // Must be owned by a std::shared_ptr: checks keep the updater alive while they run.
+    // `publicKey` is the base64 release-signing key; an empty `feedBaseUrl` turns updates off.
+    Updater(QString feedBaseUrl, const QString& publicKey, PromptProvider promptProvider);
+
+    [[nodiscard]] QString feedBaseUrl() const { return _feedBaseUrl; }
+    // Points at this platform's feed below the base and starts the hourly checks. Throws
+    // std::invalid_argument when the base does not parse or the feed is not an https address.
+    void setUp();
+    // Starts a check whose findings are shown, without waiting for it.
+    void checkInForeground();
+    // Reads the feed and offers a newer release. A background check does not offer again a
+    // version that was already offered in this run. Never throws: failures are logged.
+    QCoro::Task<CheckResult> check(CheckKind kind);
+
+    [[nodiscard]] ReleaseDownload* download(const AppcastRelease& release,
+                                            QObject* parent) override;
+    [[nodiscard]] bool install(ReleaseDownload& download, QString* error) override;
+
+    [[nodiscard]] QUrl feedUrl() const { return _feedUrl; }
+    [[nodiscard]] bool isScheduled() const { return _timer.isActive(); }
+    [[nodiscard]] std::chrono::milliseconds scheduledInterval() const {
+        return _timer.intervalAsDuration();
+    }
+    // Tests: a smaller feed limit, another system version, another folder for downloads.
+    void setFeedLimits(ReplyLimits limits) { _feedLimits = limits; }
+    void setSystemVersion(QString version) { _systemVersion = std::move(version); }
+    void setDownloadFolderRoot(QString root) { _downloadRoot = std::move(root); }
+    // The kernel's version, which releases' minimums are held against (Windows "10.0.22631",
+    // Linux "6.1.0").
+    [[nodiscard]] static QString currentSystemVersion();
+
+Q_SIGNALS:
+    void checkFinished(velmo::core::Updater::CheckResult result);
+
+private:
+    static QCoro::Task<void> runCheck(std::shared_ptr<Updater> self, CheckKind kind);
+    QCoro::Task<CheckResult> checkFeed(CheckKind kind);
+    void removeOldDownloads() const;
+
+    QString _feedBaseUrl;
+    QByteArray _publicKey;
+    PromptProvider _promptProvider;
+    QNetworkAccessManager _network;
+    QTimer _timer;
+    QUrl _feedUrl;
+    ReplyLimits _feedLimits = limits::updateFeed;
+    bool _checking = false;
+    bool _toldNoFeed = false;
+    QSet<QString> _offeredVersions;
+    QString _systemVersion = currentSystemVersion();
+    QString _downloadRoot;
+};
+
+}  // namespace velmo::core

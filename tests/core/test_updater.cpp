@@ -1,0 +1,502 @@
+// The updater against a feed and installer server on loopback. Checks: a newer release is
+// offered once per background check but again on request, the same or an older one is not, and
+// an unreachable, failing, hanging or malformed feed is logged without disturbing the caller.
+// Downloads: the installer is ready only when its size and signature hold, every failure leaves
+// no file behind, and a verified installer runs. The start sequence's chain sits on top.
+#include "core/auto_update/app_auto_update_helper.h"
+#include "core/auto_update/app_auto_update_repository_impl.h"
+#include "core/auto_update/app_update_di.h"
+#include "core/auto_update/installer_launch.h"
+#include "core/auto_update/release_download.h"
+#include "core/auto_update/updater.h"
+#include "core/auto_update/use_case/check_update_use_case.h"
+#include "core/auto_update/use_case/is_auto_update_supported_use_case.h"
+#include "core/auto_update/use_case/setup_auto_update_use_case.h"
+#include "core/config/app_config.h"
+#include "core/di/service_locator.h"
+#include "support/release_server.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+using namespace velmo;
+using namespace velmo::core;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using Failure = ReleaseDownload::Failure;
+
+namespace {
+
+QString feedPath() {
+    return u"/updates/"_s + AppAutoUpdateHelper::feedFilePath();
+}
+
+// An installer this platform runs.
+QString installerPath(const QString& version) {
+    return u"/files/velmo-setup-"_s + version +
+           (currentOperatingSystem() == OperatingSystem::windows ? u".exe"_s : u".run"_s);
+}
+
+QByteArray appcastItem(const QByteArray& version, const QString& installerUrl, qint64 length = 1,
+                       const QString& signature = {}) {
+    return "<item><title>Velmo " + version +
+           "</title><sparkle:releaseNotesLink>https://updates.example.com/notes.html"
+           "</sparkle:releaseNotesLink><enclosure url='" +
+           installerUrl.toUtf8() + "' sparkle:version='" + version +
+           "' sparkle:shortVersionString='" + version + "' length='" + QByteArray::number(length) +
+           "' sparkle:edSignature='" + signature.toUtf8() +
+           "' type='application/octet-stream'/></item>";
+}
+
+QByteArray appcast(const QByteArray& items) {
+    return "<?xml version='1.0'?>\n<rss version='2.0' "
+           "xmlns:sparkle='http://www.andymatuschak.org/xml-namespaces/sparkle'>"
+           "<channel><title>Velmo</title>" +
+           items + "</channel></rss>";
+}
+
+class RecordingPrompt final : public UpdatePrompt {
+public:
+    std::vector<UpdateOffer> shown;
+    void showUpdate(const UpdateOffer& offer) override { shown.push_back(offer); }
+};
+
+// A sample installer: a script that appends a line to `record` when it runs.
+QByteArray recordingInstaller(const QString& record) {
+    return "#!/bin/sh\necho ran >> '" + record.toUtf8() + "'\n";
+}
+
+}  // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ReleaseServer> _server;
+    std::shared_ptr<RecordingPrompt> _prompt;
+    std::shared_ptr<Updater> _updater;
+    std::unique_ptr<QTemporaryDir> _downloads;
+    test::SigningKey _key;
+
+    Updater::CheckResult check(Updater::CheckKind kind) {
+        auto outcome = test::await(_updater->check(kind), 10'000);
+        return outcome.value.value_or(Updater::CheckResult::NoFeed);
+    }
+    Updater::CheckResult foreground() { return check(Updater::CheckKind::Foreground); }
+
+    void serveFeed(const QByteArray& version) {
+        _server->answer(
+            feedPath(),
+            {200, appcast(appcastItem(version, u"https://updates.example.com"_s +
+                                                   installerPath(QString::fromUtf8(version))))});
+    }
+
+    // A release of `body` published at `path`, signed with the test key unless told otherwise.
+    AppcastRelease publish(const QByteArray& body, test::ReleaseServer::Answer answer = {},
+                           std::optional<QString> signature = std::nullopt) {
+        const QString path = installerPath(u"9.0"_s);
+        answer.body = body;
+        _server->answer(path, answer);
+        AppcastRelease release;
+        release.version = release.displayVersion = u"9.0"_s;
+        release.downloadUrl = QUrl(_server->url(path));
+        release.length = body.size();
+        release.edSignature = signature.value_or(_key.signBase64(body));
+        return release;
+    }
+
+    // Runs a download to its end.
+    ReleaseDownload* download(const AppcastRelease& release) {
+        auto* job = _updater->download(release, _updater.get());
+        QSignalSpy finished(job, &ReleaseDownload::finished);
+        job->setIdleLimit(300ms);
+        job->start();
+        if (finished.isEmpty()) {
+            finished.wait(10'000);
+        }
+        return job;
+    }
+
+    [[nodiscard]] QStringList leftOnDisk() const {
+        return QDir(_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(u"Velmo"_s);
+        QCoreApplication::setApplicationVersion(u"1.2.0"_s);
+    }
+
+    void init() {
+        _server = std::make_unique<test::ReleaseServer>();
+        QVERIFY(_server->isListening());
+        _prompt = std::make_shared<RecordingPrompt>();
+        _updater = std::make_shared<Updater>(_server->url(u"/updates"_s), _key.publicKeyBase64(),
+                                             [prompt = _prompt] { return prompt; });
+        _downloads = std::make_unique<QTemporaryDir>();
+        _updater->setDownloadFolderRoot(_downloads->path());
+        _updater->setUp();
+    }
+
+    void cleanup() {
+        _prompt->shown.clear();  // offers hold the updater
+        _updater.reset();
+        _server.reset();
+        _downloads.reset();
+    }
+
+    // ---- checks ----
+
+    void offersANewerRelease() {
+        serveFeed("1.10.0");
+        QCOMPARE(foreground(), Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(_server->paths, QStringList{feedPath()});
+        QCOMPARE(_prompt->shown.size(), 1u);
+        const auto& offer = _prompt->shown.front();
+        QCOMPARE(offer.release.displayVersion, u"1.10.0"_s);
+        QCOMPARE(offer.release.downloadUrl,
+                 QUrl(u"https://updates.example.com"_s + installerPath(u"1.10.0"_s)));
+        QCOMPARE(offer.currentVersion, u"1.2.0"_s);
+        QCOMPARE(offer.installation, std::static_pointer_cast<UpdateInstallation>(_updater));
+    }
+
+    void sameOrOlderReleaseIsNotOffered_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("same") << QByteArray("1.2");
+        QTest::newRow("older") << QByteArray("1.1.9");
+    }
+    void sameOrOlderReleaseIsNotOffered() {
+        QFETCH(QByteArray, version);
+        serveFeed(version);
+        QCOMPARE(foreground(), Updater::CheckResult::UpToDate);
+        QVERIFY(_prompt->shown.empty());
+    }
+
+    // Until the first release is published the feed is an empty channel; a platform the company
+    // publishes no feed for has none at all. Neither is anything wrong, and neither is logged as
+    // a failure.
+    void noReleaseOrNoFeedIsQuiet() {
+        _server->answer(feedPath(), {200, appcast({})});
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        QCOMPARE(foreground(), Updater::CheckResult::UpToDate);
+        _server->answer(feedPath(), {404, "gone"});
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"No update feed is published"_s));
+        QCOMPARE(foreground(), Updater::CheckResult::NoFeed);
+        QCOMPARE(foreground(), Updater::CheckResult::NoFeed);  // said once
+        QVERIFY(_prompt->shown.empty());
+    }
+
+    void backgroundChecksOfferAReleaseOnceForegroundChecksAgain() {
+        serveFeed("2.0");
+        QCOMPARE(check(Updater::CheckKind::Background), Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(check(Updater::CheckKind::Background), Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(_prompt->shown.size(), 1u);
+        QCOMPARE(foreground(), Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(_prompt->shown.size(), 2u);
+        // A still newer release is news again.
+        serveFeed("2.1");
+        QCOMPARE(check(Updater::CheckKind::Background), Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(_prompt->shown.size(), 3u);
+    }
+
+    void badFeedsAreLoggedNotThrown_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("server error") << 500 << QByteArray() << u"could not be read: 500"_s;
+        QTest::newRow("malformed") << 200 << QByteArray("<rss><channel><item>")
+                                   << u"Update check failed: Appcast is not well-formed XML"_s;
+        QTest::newRow("not an appcast") << 200 << QByteArray("{\"latest\": \"9.0\"}")
+                                        << u"Update check failed: Appcast is not"_s;
+        QTest::newRow("no usable release")
+            << 200 << appcast(appcastItem("nightly", u"https://updates.example.com/a.run"_s))
+            << u"lists no usable release"_s;
+        // A feed that offers another platform's installer offers nothing here.
+        const QString foreign = currentOperatingSystem() == OperatingSystem::windows
+                                    ? u"https://updates.example.com/velmo.run"_s
+                                    : u"https://updates.example.com/velmo-setup.exe"_s;
+        QTest::newRow("another platform's installer")
+            << 200 << appcast(appcastItem("9.0", foreign)) << u"lists no usable release"_s;
+    }
+    void badFeedsAreLoggedNotThrown() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, log);
+        _server->answer(feedPath(), {status, body});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(log)));
+        QCOMPARE(foreground(), Updater::CheckResult::Failed);
+        QVERIFY(_prompt->shown.empty());
+    }
+
+    void unreachableFeedIsLogged() {
+        _server.reset();  // nothing listens on that port any more
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be read"_s));
+        QCOMPARE(foreground(), Updater::CheckResult::Failed);
+    }
+
+    void foregroundCheckReturnsAtOnceAndOffersLater() {
+        _server->answer(feedPath(), {200, appcast({}), "application/xml", {}, {}, 0});
+        QSignalSpy finished(_updater.get(), &Updater::checkFinished);
+        _updater->checkInForeground();
+        QTRY_COMPARE(_server->paths.size(), 1);
+        QVERIFY(finished.isEmpty());
+        // A second check while the first waits on the feed is dropped, not queued.
+        QCOMPARE(foreground(), Updater::CheckResult::Busy);
+
+        // With an answering feed the offer follows the call.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be read"_s));
+        cleanup();
+        init();
+        serveFeed("3.0");
+        _updater->checkInForeground();
+        QTRY_COMPARE(_prompt->shown.size(), 1u);
+    }
+
+    void updaterMayGoAwayDuringACheck() {
+        _server->answer(feedPath(), {200, appcast({}), "application/xml", {}, {}, 0});
+        _updater->checkInForeground();
+        QTRY_COMPARE(_server->paths.size(), 1);
+        QPointer<Updater> watched = _updater.get();
+        _updater.reset();
+        // The running check keeps it alive until the feed answers or fails.
+        QVERIFY(watched);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be read"_s));
+        _server.reset();
+        QTRY_VERIFY(!watched);
+    }
+
+    void refusesFeedAddressesItCannotRead_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unparsable") << u"http://[::1/updates"_s << u"Provided Url is not valid"_s;
+        QTest::newRow("cleartext to another host")
+            << u"http://updates.example.com/velmo"_s
+            << u"Update feed address must be an https address"_s;
+    }
+    void refusesFeedAddressesItCannotRead() {
+        QFETCH(QString, base);
+        QFETCH(QString, error);
+        Updater updater(base, _key.publicKeyBase64(), {});
+        try {
+            updater.setUp();
+            QFAIL("set up");
+        } catch (const std::invalid_argument& refused) {
+            QCOMPARE(QString::fromUtf8(refused.what()), error);
+        }
+        QVERIFY(!updater.isScheduled());
+        QVERIFY(updater.feedUrl().isEmpty());
+    }
+
+    // ---- the start sequence's chain ----
+
+    void startSequenceSetsFeedAndScheduleThenOffers() {
+        serveFeed("4.0");
+        auto& locator = getIt();
+        locator.reset();
+        locator.pushNewScope(u"preAuth"_s, [this] {
+            auto config = std::make_shared<AppConfig>();
+            config->updateFeedBaseUrl = _server->url(u"/updates"_s);
+            config->updatePublicKey = _key.publicKeyBase64();
+            getIt().registerSingleton<AppConfig>(config);
+            AppUpdateDI::setup();
+            getIt().registerSingleton<UpdatePrompt>(_prompt);
+        });
+        QVERIFY(locator.get<IsAutoUpdateSupportedUseCase>()->execute(noParams));
+        QVERIFY(!test::await(locator.get<SetupAutoUpdateUseCase>()->execute(noParams)).error);
+        const auto updater = locator.get<Updater>();
+        QCOMPARE(updater->feedUrl().path(), feedPath());
+        QVERIFY(updater->isScheduled());
+        QCOMPARE(updater->scheduledInterval(), std::chrono::milliseconds(3'600'000));
+        QVERIFY(!test::await(locator.get<CheckUpdateUseCase>()->execute(noParams)).error);
+        QTRY_COMPARE(_prompt->shown.size(), 1u);
+        QVERIFY(locator.get<CheckUpdateUseCase>() != locator.get<CheckUpdateUseCase>());
+        locator.reset();
+    }
+
+    void emptyFeedBaseTurnsUpdatesOffAndFailuresNeverReachTheStart() {
+        auto off = std::make_shared<Updater>(QString(), QString(), nullptr);
+        AppAutoUpdateRepositoryImpl repository(off);
+        QVERIFY(!test::await(repository.setUpAutoUpdate()).error);
+        QVERIFY(!test::await(repository.checkUpdate()).error);
+        QVERIFY(off->feedUrl().isEmpty() && !off->isScheduled());
+
+        AppAutoUpdateRepositoryImpl broken(
+            std::make_shared<Updater>(u"http://[::1/updates"_s, QString(), nullptr));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Automatic updates could not be set up: Provided Url is not valid");
+        const auto outcome = test::await(broken.setUpAutoUpdate());
+        QVERIFY(outcome.finished && !outcome.error);
+    }
+
+    // ---- downloads ----
+
+    void verifiedInstallerIsReadyAndRuns() {
+        const QString record = _downloads->filePath(u"record.txt"_s);
+        const QByteArray body = recordingInstaller(record);
+        auto* job = download(publish(body));
+        QCOMPARE(job->state(), ReleaseDownload::State::ready);
+        QCOMPARE(job->received(), body.size());
+        QFile file(job->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), body);
+        file.close();
+
+        if (currentOperatingSystem() != OperatingSystem::linux) {
+            QSKIP("the sample installer is a shell script");
+        }
+        QString error;
+        QVERIFY2(_updater->install(*job, &error), qPrintable(error));
+        QTRY_VERIFY(QFile::exists(record));
+        // Handed over: the installer outlives the download that fetched it.
+        const QString installer = job->filePath();
+        delete job;
+        QVERIFY(QFile::exists(installer));
+    }
+
+    void failedDownloadsSayWhyAndLeaveNoFile_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("not found") << 0 << int(Failure::unreachable);
+        QTest::newRow("cut off mid-way") << 1 << int(Failure::interrupted);
+        QTest::newRow("silent mid-way") << 2 << int(Failure::interrupted);
+        QTest::newRow("server's file of another size") << 3 << int(Failure::wrongLength);
+        QTest::newRow("feed states another size") << 4 << int(Failure::wrongLength);
+        QTest::newRow("signed by another key") << 5 << int(Failure::badSignature);
+        QTest::newRow("bytes changed after signing") << 6 << int(Failure::badSignature);
+        QTest::newRow("no signature") << 7 << int(Failure::notSigned);
+        QTest::newRow("no size") << 8 << int(Failure::notSigned);
+        QTest::newRow("nobody listening") << 9 << int(Failure::unreachable);
+    }
+    void failedDownloadsSayWhyAndLeaveNoFile() {
+        QFETCH(int, fault);
+        QFETCH(int, failure);
+        const QByteArray body(64 * 1024, 'v');
+        AppcastRelease release;
+        switch (fault) {
+            case 0:
+                release = publish(body, {404, "gone"});
+                break;
+            case 1:
+                release = publish(body, {.cutAfter = 1000});
+                break;
+            case 2:
+                release = publish(body, {.stallAfter = 1000});
+                break;
+            case 3:
+                release = publish(body);
+                _server->answer(installerPath(u"9.0"_s), {200, body + "more"});
+                break;
+            case 4:
+                release = publish(body);
+                release.length += 1;
+                break;
+            case 5:
+                release = publish(body, {}, test::SigningKey().signBase64(body));
+                break;
+            case 6:
+                release = publish(body);
+                _server->answer(installerPath(u"9.0"_s),
+                                {200, QByteArray(body).replace(0, 1, "w")});
+                break;
+            case 7:
+                release = publish(body, {}, QString());
+                break;
+            case 8:
+                release = publish(body);
+                release.length = 0;
+                break;
+            case 9:
+                release = publish(body);
+                _server.reset();
+                break;
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Update download"_s));
+        auto* job = download(release);
+        QCOMPARE(job->state(), ReleaseDownload::State::failed);
+        QCOMPARE(int(job->failure()), failure);
+        QVERIFY(job->filePath().isEmpty());
+        QCOMPARE(leftOnDisk(), QStringList());
+        QString error;
+        QVERIFY(!_updater->install(*job, &error));
+    }
+
+    void cancelledDownloadLeavesNoFile() {
+        auto* job = _updater->download(publish(QByteArray(64 * 1024, 'v'), {.stallAfter = 1000}),
+                                       _updater.get());
+        QSignalSpy progressed(job, &ReleaseDownload::progressed);
+        QSignalSpy finished(job, &ReleaseDownload::finished);
+        job->start();
+        QTRY_VERIFY(job->received() == 1000);
+        QCOMPARE(progressed.last(), (QVariantList{qint64(1000), qint64(64 * 1024)}));
+        QCOMPARE(leftOnDisk().size(), 1);
+        job->cancel();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(job->failure(), Failure::cancelled);
+        QCOMPARE(leftOnDisk(), QStringList());
+    }
+
+    // A full disk, as the file system reports it: writes past a size limit fail.
+    void fullDiskLeavesNoFile() {
+#ifdef Q_OS_UNIX
+        const auto release = publish(QByteArray(256 * 1024, 'v'));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be saved"_s));
+        auto* job = download(release);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(job->failure(), Failure::notSaved);
+        QCOMPARE(leftOnDisk(), QStringList());
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    void installerCommandsPerPlatform_data() {
+        QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("command");  // empty: not an installer there
+        const auto windows = int(OperatingSystem::windows);
+        const auto linux = int(OperatingSystem::linux);
+        QTest::newRow("msi") << windows << u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s
+                             << QStringList{u"msiexec.exe"_s, u"/i"_s,
+                                            QDir::toNativeSeparators(
+                                                u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s),
+                                            u"/passive"_s, u"/norestart"_s};
+        QTest::newRow("exe") << windows << u"/tmp/velmo-setup.exe"_s
+                             << QStringList{QDir::toNativeSeparators(u"/tmp/velmo-setup.exe"_s)};
+        QTest::newRow("linux run")
+            << linux << u"/tmp/velmo.run"_s << QStringList{u"/tmp/velmo.run"_s};
+        QTest::newRow("exe on linux") << linux << u"/tmp/velmo-setup.exe"_s << QStringList();
+        QTest::newRow("archive on linux") << linux << u"/tmp/velmo.tar.gz"_s << QStringList();
+        QTest::newRow("script on windows") << windows << u"C:/velmo.run"_s << QStringList();
+    }
+    void installerCommandsPerPlatform() {
+        QFETCH(int, system);
+        QFETCH(QString, file);
+        QFETCH(QStringList, command);
+        const auto launch = InstallerLaunchPlan::forFile(file, OperatingSystem(system));
+        QCOMPARE(launch.has_value(), !command.isEmpty());
+        if (launch) {
+            QCOMPARE(QStringList{launch->program} + launch->arguments, command);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "test_updater.moc"
