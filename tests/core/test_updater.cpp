@@ -102,9 +102,10 @@ class TestUpdater : public QObject {
                                                    installerPath(QString::fromUtf8(version))))});
     }
 
-    // A release of `body` published at `path`, signed with the test key unless told otherwise.
+    // A release of `body`, served as `answer` says, signed with the test key unless told
+    // otherwise.
     AppcastRelease publish(const QByteArray& body, test::ReleaseServer::Answer answer = {},
-                           std::optional<QString> signature = std::nullopt) {
+                           const std::optional<QString>& signature = std::nullopt) {
         const QString path = installerPath(u"9.0"_s);
         answer.body = body;
         _server->answer(path, answer);
