@@ -409,10 +409,6 @@ class TrayHost:
         with self._cond:
             return [(n.summary, n.body) for n in self._notifications]
 
-    def notification_records(self):
-        with self._cond:
-            return list(self._notifications)
-
     def wait_for_notification(self, timeout=10.0, summary=None):
         """Wait for a notification (with that summary, if given) and return it."""
 
@@ -426,13 +422,6 @@ class TrayHost:
             if not self._cond.wait_for(lambda: find() is not None, timeout):
                 raise TrayHostError(f"no notification within {timeout}s")
             return find()
-
-    def click_notification(self, note, action="default"):
-        """Emit ActionInvoked (Qt turns it into QSystemTrayIcon::messageClicked)."""
-        self._emit_notify("ActionInvoked", GLib.Variant("(us)", (note.id, action)))
-
-    def dismiss_notification(self, note):
-        self._close_notification(note.id, CLOSED_DISMISSED)
 
     # -- calls into a tray item ----------------------------------------------
 
@@ -471,16 +460,6 @@ class TrayHost:
     def activate(self, item, x=0, y=0):
         """A primary click on the icon (Qt: activated(Trigger))."""
         self._call(item.service, item.path, ITEM_IFACE, "Activate", GLib.Variant("(ii)", (x, y)))
-
-    def secondary_activate(self, item, x=0, y=0):
-        """A middle click on the icon (Qt: activated(MiddleClick))."""
-        params = GLib.Variant("(ii)", (x, y))
-        self._call(item.service, item.path, ITEM_IFACE, "SecondaryActivate", params)
-
-    def context_menu(self, item, x=0, y=0):
-        """A right click the host leaves to the item (Qt: activated(Context))."""
-        params = GLib.Variant("(ii)", (x, y))
-        self._call(item.service, item.path, ITEM_IFACE, "ContextMenu", params)
 
     def menu_layout(self, item):
         """The item's menu as nested (id, properties, children) tuples."""
