@@ -198,6 +198,18 @@ static int run(int argc, char** argv) {
     settle(700);
     save(u"my-devices-error.png"_s);
 
+    // Enough devices to scroll: the slim scroll bar.
+    for (int copy = 0; copy < 4; ++copy) {
+        for (auto device : devices()) {
+            deviceRepository->devices.append(device);
+        }
+    }
+    home->bloc()->changeTab(pages::HomeBloc::generalTab);
+    settle(100);
+    home->bloc()->changeTab(pages::HomeBloc::myDevicesTab);
+    settle(700);
+    save(u"my-devices-scrolling.png"_s);
+
     deviceRepository->devices = {};
     home->bloc()->changeTab(pages::HomeBloc::generalTab);
     settle(100);

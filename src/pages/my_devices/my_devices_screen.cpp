@@ -5,6 +5,7 @@
 #include "theme/app_icon.h"
 #include "ui_kit/components/app_loader.h"
 #include "ui_kit/components/page_state.h"
+#include "ui_kit/components/slim_scroll_bar.h"
 
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -47,6 +48,7 @@ MyDevicesScreen::MyDevicesScreen(QWidget* parent, std::shared_ptr<MyDevicesBloc>
     _list->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls, not to its frame
     _list->setWidgetResizable(true);
     _list->viewport()->setAutoFillBackground(false);
+    ui_kit::useSlimScrollBars(*_list);
     auto* body = new QWidget();
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui_kit/animation/curves.h"
+#include "ui_kit/components/slim_scroll_bar.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 #include "ui_kit/side_bar/side_bar_list_item.h"
 
@@ -135,6 +136,7 @@ void AppSideBar::showEvent(QShowEvent* event) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    useSlimScrollBars(*scroll);
     auto* list = new QWidget();
     auto* entries = new QVBoxLayout(list);
     entries->setContentsMargins(0, 0, 0, 0);
