@@ -283,6 +283,8 @@ void RpcClient::handleFrame(const std::shared_ptr<Connection>& connection, const
     }
     if (!connection->ended && _socket == connection && !_firstMessageReceived) {
         _firstMessageReceived = true;
+        // Its job is done; left running, it would wake the idle program once for nothing.
+        _connectionTimer.stop();
         notifyStatusListeners();
     }
 }
