@@ -77,7 +77,12 @@ void LoopbackRedirectListener::accept() {
         // Sockets outlive the listener just long enough to deliver their page.
         socket->setParent(nullptr);
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(connectionLifetime, socket, &QObject::deleteLater);
+        // The socket's own timer goes with it: a delivered page leaves nothing to wake the
+        // program later.
+        auto* lifetime = new QTimer(socket);
+        lifetime->setSingleShot(true);
+        connect(lifetime, &QTimer::timeout, socket, &QObject::deleteLater);
+        lifetime->start(connectionLifetime);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QIODevice::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
