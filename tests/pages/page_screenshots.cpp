@@ -200,7 +200,7 @@ static int run(int argc, char** argv) {
 
     // Enough devices to scroll: the slim scroll bar.
     for (int copy = 0; copy < 4; ++copy) {
-        for (auto device : devices()) {
+        for (const auto& device : devices()) {
             deviceRepository->devices.append(device);
         }
     }
