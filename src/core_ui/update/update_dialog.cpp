@@ -3,6 +3,7 @@
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
+#include "ui_kit/accessibility/accessibility.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -318,6 +319,8 @@ void UpdateDialog::showStage(Stage stage, const QString& error) {
             break;
     }
     _description->setText(description);
+    // A screen reader hears each stage and, above all, why a download failed.
+    ui_kit::accessibility::announceName(_description, description);
 
     if (stage == Stage::downloading) {
         _tick.start();
@@ -333,6 +336,10 @@ void UpdateDialog::showStage(Stage stage, const QString& error) {
     }
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
+    if (!error.isEmpty()) {
+        ui_kit::accessibility::announceName(_error, error);
+        ui_kit::accessibility::announceAlert(_error);
+    }
 
     _secondary->setText(AppLocalization::translate(
         stage == Stage::downloading ? "updateDialog.cancel" : "updateDialog.later"));

@@ -8,6 +8,7 @@
 #include "core_ui/update/update_dialog_prompt.h"
 #include "support/release_server.h"
 #include "theme/app_theme.h"
+#include "ui_kit/accessibility/accessibility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,11 +168,21 @@ private Q_SLOTS:
         _server->answer(installerPath, {404, "gone"});
         auto* dialog = show(offer(u"1.3.0"_s));
         QVERIFY(dialog);
+        QList<QObject*> alerts;
+        ui_kit::accessibility::setEventObserver(
+            [&alerts](QObject* object, QAccessible::Event type) {
+                if (type == QAccessible::Alert) {
+                    alerts << object;
+                }
+            });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Update download"_s));
         QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
         QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::failed);
+        ui_kit::accessibility::setEventObserver({});
         QCOMPARE(text(dialog, u"updateError"_s),
                  AppLocalization::translate("updateDialog.errors.unreachable"));
+        // Said to a screen reader too, not only shown.
+        QCOMPARE(alerts, QList<QObject*>{dialog->findChild<QLabel*>(u"updateError"_s)});
         QCOMPARE(button(dialog, u"installButton"_s)->text(),
                  AppLocalization::translate("updateDialog.tryAgain"));
 
