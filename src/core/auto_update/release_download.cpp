@@ -31,6 +31,12 @@ QString safeFileName(const QUrl& url) {
     return name.isEmpty() ? u"velmo-setup"_s : name.left(120);
 }
 
+// For the log: a download address may carry a signed query that works as a credential.
+QString loggedAddress(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toDisplayString();
+}
+
 }  // namespace
 
 ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
@@ -39,7 +45,7 @@ ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
     : QObject(parent),
       _release(std::move(release)),
       _publicKey(std::move(publicKey)),
-      _network(network),
+      _network(&network),
       _folderRoot(std::move(folderRoot)) {
     _silence.setSingleShot(true);
     _silence.setInterval(defaultIdleLimit);
@@ -47,10 +53,7 @@ ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
 }
 
 ReleaseDownload::~ReleaseDownload() {
-    if (_reply) {
-        _reply->disconnect(this);
-        _reply->abort();
-    }
+    dropReply();
     dropFile();
 }
 
@@ -87,15 +90,19 @@ void ReleaseDownload::start() {
         return;
     }
 
+    if (!_network) {
+        fail(Failure::unreachable);
+        return;
+    }
     QNetworkRequest request(_release.downloadUrl);
     // Never from https to plain http, whatever the server says.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    _reply.reset(_network.get(request));
+    _reply = _network->get(request);
     _reply->setReadBufferSize(readBufferSize);
-    connect(_reply.get(), &QNetworkReply::metaDataChanged, this, &ReleaseDownload::onMetaData);
-    connect(_reply.get(), &QNetworkReply::readyRead, this, &ReleaseDownload::onReadyRead);
-    connect(_reply.get(), &QNetworkReply::finished, this, &ReleaseDownload::onFinished);
+    connect(_reply, &QNetworkReply::metaDataChanged, this, &ReleaseDownload::onMetaData);
+    connect(_reply, &QNetworkReply::readyRead, this, &ReleaseDownload::onReadyRead);
+    connect(_reply, &QNetworkReply::finished, this, &ReleaseDownload::onFinished);
     _silence.start();
     Q_EMIT progressed(0, total());
 }
@@ -129,8 +136,15 @@ void ReleaseDownload::onMetaData() {
 void ReleaseDownload::onReadyRead() {
     _silence.start();
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        // An error page is never read, however long the server goes on with it.
+        qWarning().noquote() << "Update download from" << loggedAddress(_release.downloadUrl)
+                             << "failed:" << status;
+        fail(Failure::unreachable);
+        return;
+    }
     if (status != 200) {
-        _reply->readAll();  // an error page: never written, `finished` reports it
+        _reply->readAll();  // the body of a redirect Qt is following
         return;
     }
     while (_reply && _reply->bytesAvailable() > 0) {
@@ -169,13 +183,13 @@ void ReleaseDownload::onFinished() {
     const auto error = _reply->error();
     if (error != QNetworkReply::NoError || status != 200) {
         // The address is public; the answer's body is never logged.
-        qWarning().noquote() << "Update download from" << _release.downloadUrl.toDisplayString()
+        qWarning().noquote() << "Update download from" << loggedAddress(_release.downloadUrl)
                              << "failed:" << status << _reply->errorString();
         const bool broken = _received > 0 && status == 200;
         fail(broken ? Failure::interrupted : Failure::unreachable);
         return;
     }
-    _reply.reset();
+    dropReply();
     if (_received != total()) {
         qWarning().noquote() << "Update download: the connection ended after" << _received << "of"
                              << total() << "bytes";
@@ -211,16 +225,23 @@ void ReleaseDownload::verify() {
 
 void ReleaseDownload::fail(Failure failure) {
     _silence.stop();
-    if (_reply) {
-        _reply->disconnect(this);
-        _reply->abort();
-        _reply.reset();
-    }
+    dropReply();
     dropFile();
     _received = 0;
     _state = State::failed;
     _failure = failure;
     Q_EMIT finished();
+}
+
+void ReleaseDownload::dropReply() {
+    if (!_reply) {
+        return;
+    }
+    _reply->disconnect(this);
+    _reply->abort();
+    // Later: this may run inside one of the reply's own signals.
+    _reply->deleteLater();
+    _reply = nullptr;
 }
 
 void ReleaseDownload::dropFile() {

@@ -3,12 +3,12 @@
 // download that fails, is cancelled or is destroyed before it is handed over leaves no file.
 #pragma once
 
-#include "core/async/delete_later.h"
 #include "core/auto_update/appcast/appcast.h"
 
 #include <QFile>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,7 +47,9 @@ public:
     // Longest silence of the server before the download counts as broken.
     static constexpr std::chrono::seconds defaultIdleLimit{30};
 
-    // `publicKey` holds the 32 key bytes; `folderRoot` is where the private folder is made.
+    // `publicKey` holds the 32 key bytes; `folderRoot` is where the private folder is made. The
+    // download may outlive `network` (its owner's window closing after the updater is gone): it
+    // then ends as unreachable instead of touching a reply that went with the manager.
     ReleaseDownload(AppcastRelease release, QByteArray publicKey, QNetworkAccessManager& network,
                     QString folderRoot, QObject* parent = nullptr);
     ~ReleaseDownload() override;
@@ -80,15 +82,16 @@ private:
     void onSilence();
     void verify();
     void fail(Failure failure);
+    void dropReply();
     void dropFile();
 
     AppcastRelease _release;
     QByteArray _publicKey;
-    QNetworkAccessManager& _network;
+    QPointer<QNetworkAccessManager> _network;
     QString _folderRoot;
     std::unique_ptr<QTemporaryDir> _folder;
     QFile _file;
-    LaterDeleted<QNetworkReply> _reply;
+    QPointer<QNetworkReply> _reply;
     QTimer _silence;
     qint64 _received = 0;
     State _state = State::idle;
