@@ -27,8 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An installer handed over stays behind for its installer to read; the next start a day later
-// clears it away.
+// An installer handed over stays behind for its installer to read; the next download a day
+// later clears it away.
 constexpr auto keptDownloadAge = std::chrono::hours(24);
 
 }  // namespace
@@ -67,7 +67,6 @@ void Updater::setUp() {
     }
     _feedUrl = url;
     _timer.start();
-    removeOldDownloads();
 }
 
 void Updater::checkInForeground() {
@@ -170,6 +169,8 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
 }
 
 ReleaseDownload* Updater::download(const AppcastRelease& release, QObject* parent) {
+    // Here rather than at every start: only someone who downloads leaves installers behind.
+    removeOldDownloads();
     return new ReleaseDownload(release, _publicKey, _network, _downloadRoot, parent);
 }
 
