@@ -121,7 +121,7 @@ QByteArray BackendService::appcast(const QByteArray& installerSuffix) const {
                 "updates/velmo-setup-" + version + installerSuffix +
                 "\" type=\"application/octet-stream\" length=\"" +
                 QByteArray::number(_installer.size()) + "\" sparkle:edSignature=\"" +
-                _signer.sign(_installer).toBase64() + "\"/></item>";
+                _installerSignature + "\"/></item>";
     }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<rss version=\"2.0\" "
@@ -555,6 +555,7 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
         if (value(u"none"_s) == u"1"_s) {
             _publishedRelease.reset();
             _installer.clear();
+            _installerSignature.clear();
             return result({});
         }
         static const QRegularExpression dotted(u"^[0-9]{1,5}(\\.[0-9]{1,5}){0,3}$"_s);
@@ -565,6 +566,7 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
         }
         _publishedRelease = version;
         _installer = ReleaseSigner::sampleInstaller(version, _installerRecord);
+        _installerSignature = _signer.sign(_installer).toBase64();
         return result({});
     }
     if (action == u"pushing"_s) {

@@ -79,6 +79,7 @@ private:
     QString _installerRecord;
     std::optional<QString> _publishedRelease;  // the update feed's one release, when published
     QByteArray _installer;                     // its sample installer
+    QByteArray _installerSignature;            // and that installer's signature, in base64
 };
 
 }  // namespace velmo::devstack
