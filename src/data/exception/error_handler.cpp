@@ -1,7 +1,6 @@
 #include "data/exception/error_handler.h"
 
 #include "core/diagnostics/diagnostics_log.h"
-
 #include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "protocol/velmo_be_client.h"
