@@ -101,6 +101,29 @@ class Model:
         return ("const std::optional<" + inner + "> " + target + " = ::velmo::rpc::codec::isAbsent(" +
                 value + ") ? std::nullopt : " + expr + ";\n")
 
+    def reader_expr(self, base):
+        """As read_expr, for the value at `reader` (a JsonReader) rather than a tree."""
+        if base in PLAIN_READERS:
+            return "::velmo::rpc::codec::" + PLAIN_READERS[base].replace("to", "read", 1) + "(reader)", False
+        if base in NULLABLE_READERS:
+            return "::velmo::rpc::codec::" + NULLABLE_READERS[base].replace("to", "read", 1) + "(reader)", True
+        if base in self.enums:
+            ns = self.ns(self.owner[base])
+            return ns + "::" + lower_first(base) + "FromIndex(::velmo::rpc::codec::readIndex(reader))", True
+        if base.startswith("List<"):
+            inner = base[5:-1]
+            return ("::velmo::rpc::codec::readList<" + self.cpp_type(inner) + ">(reader, "
+                    "[](::velmo::rpc::JsonReader& element) { return " + self.qualified(inner) +
+                    "::readJson(element); })"), False
+        return self.qualified(base) + "::readJson(reader)", False
+
+    def reader_optional(self, base):
+        """An expression of optional<T>: nothing for a null at the reader, else the value read."""
+        expr, nullable = self.reader_expr(base)
+        if not nullable:
+            expr = "std::optional<" + self.cpp_type(base) + ">(" + expr + ")"
+        return "reader.skipNull() ? std::nullopt : " + expr
+
     def write_expr(self, base, value):
         if base in ("String", "int", "double", "bool"):
             return "::velmo::rpc::JsonValue(" + value + ")"
@@ -171,6 +194,8 @@ def gen_header(model, s):
         out.append("    " + ("explicit " if len(c["fields"]) == 1 else "") + name + "(" + params + ");\n\n")
         out.append("    // Throws FormatException when a required value is absent or a value has the wrong form.\n")
         out.append("    [[nodiscard]] static " + name + " fromJson(const ::velmo::rpc::JsonObject& json);\n")
+        out.append("    // The same from JSON text: the value at the reader, which moves past it.\n")
+        out.append("    [[nodiscard]] static " + name + " readJson(::velmo::rpc::JsonReader& reader);\n")
         out.append("    // Every key in declaration order; absent values as null.\n")
         out.append("    [[nodiscard]] ::velmo::rpc::JsonObject toJson() const;\n\n")
         for k, t in c["fields"]:
@@ -201,9 +226,9 @@ def gen_header(model, s):
                 ret = model.cpp_type(ep["returns"]) if ep["returns"] else "void"
                 out.append("    QCoro::Task<" + ret + "> call(" + params + ");\n")
                 if ep["returns"]:
-                    out.append("    // The call's result; throws FormatException when it has the wrong form.\n")
-                    out.append("    [[nodiscard]] static " + ret +
-                               " readResult(const ::velmo::rpc::JsonValue& data);\n")
+                    out.append("    // The call's result from its JSON text; throws FormatException when it has\n"
+                               "    // the wrong form.\n")
+                    out.append("    [[nodiscard]] static " + ret + " readResult(QByteArrayView text);\n")
             out.append("};\n\n")
         out.append("// The endpoint references of the \"" + s["module"] + "\" module.\n")
         out.append("class Caller final : public ::velmo::rpc::RpcModuleCaller {\npublic:\n"
@@ -272,6 +297,24 @@ def gen_source(model, s):
         args = ", ".join(("f_" + k) if t.endswith("?") else ("*f_" + k) for k, t in fields)
         out.append("    return " + name + "(" + args + ");\n}\n\n")
 
+        out.append(name + " " + name + "::readJson(::velmo::rpc::JsonReader& reader) {\n")
+        out.append("    ::velmo::rpc::codec::enterObject(reader, u\"" + name + "\");\n")
+        for k, t in fields:
+            out.append("    std::optional<" + model.cpp_type(t.rstrip("?")) + "> f_" + k + ";\n")
+        out.append("    while (reader.nextMember()) {\n        const std::string_view key = reader.key();\n")
+        for i, (k, t) in enumerate(fields):
+            out.append("        " + ("if" if i == 0 else "} else if") + " (key == \"" + k + "\") {\n")
+            out.append("            f_" + k + " = " + model.reader_optional(t.rstrip("?")) + ";\n")
+        out.append(("        } else {\n" if fields else "        {\n") +
+                   "            reader.skipValue();\n        }\n    }\n")
+        for k, t in fields:
+            if not t.endswith("?"):
+                out.append("    if (!f_" + k + ") {\n        ::velmo::rpc::codec::throwMissing(\"" + k +
+                           "\"_L1);\n    }\n")
+        moved = ", ".join(("std::move(f_" + k + ")") if t.endswith("?") else ("std::move(*f_" + k + ")")
+                          for k, t in fields)
+        out.append("    return " + name + "(" + moved + ");\n}\n\n")
+
         out.append("::velmo::rpc::JsonObject " + name + "::toJson() const {\n    ::velmo::rpc::JsonObject json;\n")
         for k, t in fields:
             optional = t.endswith("?")
@@ -299,9 +342,17 @@ def gen_source(model, s):
             params = ", ".join(model.cpp_type(t) + " " + ident(a) for a, t in ep["arguments"])
             ret = model.cpp_type(ep["returns"]) if ep["returns"] else "void"
             if ep["returns"]:
-                out.append(ret + " " + cls + "::readResult(const ::velmo::rpc::JsonValue& data) {\n")
-                out.append(gen_required_read(model, ep["returns"], "data", lambda v: v))
-                out.append("}\n\n")
+                out.append(ret + " " + cls + "::readResult(QByteArrayView text) {\n")
+                out.append("    ::velmo::rpc::JsonReader reader(text);\n")
+                optional = ep["returns"].endswith("?")
+                base = ep["returns"].rstrip("?")
+                out.append("    const std::optional<" + model.cpp_type(base) + "> value = " +
+                           model.reader_optional(base) + ";\n    reader.finish();\n")
+                if optional:
+                    out.append("    return value;\n}\n\n")
+                else:
+                    out.append("    if (!value) {\n        throw ::velmo::rpc::FormatException(u\"No " + base +
+                               " in this value\"_s);\n    }\n    return *value;\n}\n\n")
             out.append("QCoro::Task<" + ret + "> " + cls + "::call(" + params + ") {\n")
             out.append("    ::velmo::rpc::RpcArguments arguments;\n")
             for a, t in ep["arguments"]:
@@ -309,8 +360,8 @@ def gen_source(model, s):
             call = "client().callEndpoint(name(), u\"call\"_s, std::move(arguments), "
             if ep["returns"]:
                 out.append("    std::optional<" + ret + "> result;\n")
-                out.append("    co_await " + call + "[&result](const ::velmo::rpc::JsonValue& data) {\n"
-                           "        result.emplace(readResult(data));\n    });\n")
+                out.append("    co_await " + call + "[&result](QByteArrayView text) {\n"
+                           "        result.emplace(readResult(text));\n    });\n")
                 out.append("    co_return std::move(*result);\n}\n\n")
             else:
                 out.append("    co_await " + call + "{});\n}\n\n")

@@ -138,6 +138,52 @@ qint64 toIndex(const JsonValue& value) {
     return toInt(value);
 }
 
+void enterObject(JsonReader& reader, QStringView what) {
+    if (reader.peek() != JsonReader::Token::object) {
+        (void)asObject(reader.readValue(), what);
+    }
+    reader.enterObject();
+}
+
+QString readText(JsonReader& reader) {
+    if (reader.peek() == JsonReader::Token::string) {
+        return reader.readString();
+    }
+    return toText(reader.readValue());
+}
+
+qint64 readInt(JsonReader& reader) {
+    return toInt(reader.readValue());
+}
+
+double readReal(JsonReader& reader) {
+    return toReal(reader.readValue());
+}
+
+bool readBool(JsonReader& reader) {
+    return toBool(reader.readValue());
+}
+
+std::optional<DateTime> readDateTime(JsonReader& reader) {
+    return DateTime::parse(readText(reader));
+}
+
+std::optional<QByteArray> readBytes(JsonReader& reader) {
+    return toBytes(reader.readValue());
+}
+
+std::chrono::milliseconds readDuration(JsonReader& reader) {
+    return toDuration(reader.readValue());
+}
+
+QUuid readUuid(JsonReader& reader) {
+    return toUuid(reader.readValue());
+}
+
+qint64 readIndex(JsonReader& reader) {
+    return toIndex(reader.readValue());
+}
+
 JsonValue fromDateTime(const DateTime& value) {
     return JsonValue(value.toIso8601());
 }

@@ -48,6 +48,32 @@ template <class T, class F>
     return value ? JsonValue(encode(*value)) : JsonValue(nullptr);
 }
 
+// The same readers straight from JSON text, for the value at the reader; a null is the caller's
+// to handle. Each fails on the same values as its counterpart above.
+void enterObject(JsonReader& reader, QStringView what);
+[[nodiscard]] QString readText(JsonReader& reader);
+[[nodiscard]] qint64 readInt(JsonReader& reader);
+[[nodiscard]] double readReal(JsonReader& reader);
+[[nodiscard]] bool readBool(JsonReader& reader);
+[[nodiscard]] std::optional<DateTime> readDateTime(JsonReader& reader);
+[[nodiscard]] std::optional<QByteArray> readBytes(JsonReader& reader);
+[[nodiscard]] std::chrono::milliseconds readDuration(JsonReader& reader);
+[[nodiscard]] QUuid readUuid(JsonReader& reader);
+[[nodiscard]] qint64 readIndex(JsonReader& reader);
+
+template <class T, class F>
+[[nodiscard]] QList<T> readList(JsonReader& reader, F&& readElement) {
+    if (reader.peek() != JsonReader::Token::array) {
+        (void)asArray(reader.readValue(), u"a list");
+    }
+    QList<T> list;
+    reader.enterArray();
+    while (reader.nextElement()) {
+        list.append(readElement(reader));
+    }
+    return list;
+}
+
 template <class T, class F>
 [[nodiscard]] QList<T> readList(const JsonValue& value, F&& readElement) {
     const JsonArray array = asArray(value, u"a list");

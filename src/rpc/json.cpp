@@ -20,25 +20,58 @@ using namespace Qt::StringLiterals;
 
 namespace velmo::rpc {
 
-namespace {
+namespace detail {
+
+// The keys of one object, to refuse a name given twice: a short list searched in order, a
+// hash set once the object grows.
+class KeySet {
+public:
+    void clear() {
+        _few.clear();
+        _many.reset();
+    }
+
+    bool insert(std::string_view key) {
+        if (_many) {
+            return _many->insert(key).second;
+        }
+        if (std::find(_few.begin(), _few.end(), key) != _few.end()) {
+            return false;
+        }
+        _few.push_back(key);
+        if (_few.size() > fewKeys) {
+            _many =
+                std::make_unique<std::unordered_set<std::string_view>>(_few.begin(), _few.end());
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t fewKeys = 16;
+    std::vector<std::string_view> _few;
+    std::unique_ptr<std::unordered_set<std::string_view>> _many;
+};
 
 // Reads JSON text and writes the same value as CBOR, which QCborValue then reads in one linear
 // pass. Building a QCborMap member by member would search the map on every insert, which is
-// quadratic in the number of keys.
-class Parser {
+// quadratic in the number of keys. JsonReader walks the text with the same scanner.
+class JsonParser {
 public:
-    explicit Parser(QByteArrayView text)
-        : _p(text.data()), _begin(text.data()), _end(text.data() + text.size()) {
-        _out.reserve(text.size() + 16);
-    }
+    explicit JsonParser(QByteArrayView text)
+        : _p(text.data()), _begin(text.data()), _end(text.data() + text.size()) {}
 
     JsonValue parseDocument() {
+        _out.reserve(_end - _begin + 16);
         skipSpace();
-        parseValue(0);
-        skipSpace();
-        if (_p != _end) {
-            fail("Unexpected text after the JSON value");
-        }
+        JsonValue value = parseTree(0);
+        finish();
+        return value;
+    }
+
+    // One value at the current position, as a tree; `depth` counts the containers around it.
+    JsonValue parseTree(int depth) {
+        _out.truncate(0);  // keeps the capacity
+        parseValue(depth);
         QCborParserError error;
         JsonValue value = QCborValue::fromCbor(_out, &error);
         if (error.error != QCborError::NoError) {
@@ -47,31 +80,15 @@ public:
         return value;
     }
 
-private:
-    // The keys of one object, to refuse a name given twice: a short list searched in order, a
-    // hash set once the object grows.
-    class KeySet {
-    public:
-        bool insert(std::string_view key) {
-            if (_many) {
-                return _many->insert(key).second;
-            }
-            if (std::find(_few.begin(), _few.end(), key) != _few.end()) {
-                return false;
-            }
-            _few.push_back(key);
-            if (_few.size() > fewKeys) {
-                _many = std::make_unique<std::unordered_set<std::string_view>>(_few.begin(),
-                                                                               _few.end());
-            }
-            return true;
+    void finish() {
+        skipSpace();
+        if (_p != _end) {
+            fail("Unexpected text after the JSON value");
         }
+    }
 
-    private:
-        static constexpr std::size_t fewKeys = 16;
-        std::vector<std::string_view> _few;
-        std::unique_ptr<std::unordered_set<std::string_view>> _many;
-    };
+private:
+    friend class ::velmo::rpc::JsonReader;
 
     [[noreturn]] void fail(const char* what) const {
         throw FormatException(QString::fromLatin1(what) + u" at offset "_s +
@@ -207,26 +224,7 @@ private:
         KeySet keys;
         while (true) {
             skipSpace();
-            if (_p == _end || *_p != '"') {
-                fail("Expected a member name");
-            }
-            const char* keyStart = _p;
-            std::string_view key = parseString();
-            if (key.data() == _scratch.data()) {
-                // Decoded text lives in the scratch buffer until the next string: keep a copy.
-                key = _decodedKeys.emplace_back(key);
-            }
-            if (!keys.insert(key)) {
-                _p = keyStart;
-                fail("Duplicate member name");
-            }
-            writeText(key);
-            skipSpace();
-            if (_p == _end || *_p != ':') {
-                fail("Expected ':'");
-            }
-            ++_p;
-            skipSpace();
+            writeText(parseMemberName(keys));
             parseValue(depth);
             skipSpace();
             if (_p != _end && *_p == ',') {
@@ -443,7 +441,22 @@ private:
         }
     }
 
+    struct Number {
+        bool integral = false;
+        qint64 integer = 0;
+        double real = 0;
+    };
+
     void parseNumber() {
+        const Number number = lexNumber();
+        if (number.integral) {
+            writeInteger(number.integer);
+        } else {
+            writeDouble(number.real);
+        }
+    }
+
+    Number lexNumber() {
         const char* start = _p;
         bool integral = true;
         if (*_p == '-') {
@@ -488,8 +501,7 @@ private:
             qint64 value = 0;
             const auto [ptr, ec] = std::from_chars(start, _p, value);
             if (ec == std::errc() && ptr == _p) {
-                writeInteger(value);
-                return;
+                return {.integral = true, .integer = value};
             }
             // Beyond 64 bits: kept as a real, so an integer field refuses it.
         }
@@ -498,7 +510,32 @@ private:
         if (ec != std::errc() || ptr != _p || !std::isfinite(value)) {
             fail("Number out of range");
         }
-        writeDouble(value);
+        return {.real = value};
+    }
+
+    // Reads a member name at _p and records it in `keys`; the name stays valid while the parser
+    // lives.
+    std::string_view parseMemberName(KeySet& keys) {
+        if (_p == _end || *_p != '"') {
+            fail("Expected a member name");
+        }
+        const char* keyStart = _p;
+        std::string_view key = parseString();
+        if (key.data() == _scratch.data()) {
+            // Decoded text lives in the scratch buffer until the next string: keep a copy.
+            key = _decodedKeys.emplace_back(key);
+        }
+        if (!keys.insert(key)) {
+            _p = keyStart;
+            fail("Duplicate member name");
+        }
+        skipSpace();
+        if (_p == _end || *_p != ':') {
+            fail("Expected ':'");
+        }
+        ++_p;
+        skipSpace();
+        return key;
     }
 
     const char* _p;
@@ -509,6 +546,10 @@ private:
     // Stable homes for keys that had to be decoded (a deque never moves its elements).
     std::deque<std::string> _decodedKeys;
 };
+
+}  // namespace detail
+
+namespace {
 
 void writeString(QByteArray& out, const QString& text) {
     out += '"';
@@ -616,7 +657,159 @@ void write(QByteArray& out, const JsonValue& value) {
 }  // namespace
 
 JsonValue parseJson(QByteArrayView text) {
-    return Parser(text).parseDocument();
+    return detail::JsonParser(text).parseDocument();
+}
+
+JsonReader::JsonReader(QByteArrayView text) : _parser(std::make_unique<detail::JsonParser>(text)) {
+    _parser->skipSpace();
+}
+
+JsonReader::~JsonReader() = default;
+
+JsonReader::Token JsonReader::peek() const {
+    detail::JsonParser& p = *_parser;
+    if (p._p == p._end) {
+        p.fail("Unexpected end of JSON text");
+    }
+    switch (*p._p) {
+        case '{':
+            return Token::object;
+        case '[':
+            return Token::array;
+        case '"':
+            return Token::string;
+        case 't':
+        case 'f':
+            return Token::boolean;
+        case 'n':
+            return Token::null;
+        default:
+            if (*p._p == '-' || (*p._p >= '0' && *p._p <= '9')) {
+                return Token::number;
+            }
+            p.fail("Unexpected character");
+    }
+}
+
+bool JsonReader::skipNull() {
+    detail::JsonParser& p = *_parser;
+    if (p._p != p._end && *p._p == 'n' && p.consume("null")) {
+        p.skipSpace();
+        return true;
+    }
+    return false;
+}
+
+void JsonReader::enter(char open) {
+    detail::JsonParser& p = *_parser;
+    if (p._p == p._end || *p._p != open) {
+        p.fail(open == '{' ? "Expected an object" : "Expected an array");
+    }
+    if (static_cast<int>(_open.size()) >= maxJsonDepth) {
+        p.fail("JSON nested too deeply");
+    }
+    ++p._p;
+    p.skipSpace();
+    if (_open.size() == _keys.size()) {
+        _keys.emplace_back();
+    }
+    _keys[_open.size()].clear();
+    _open.push_back({.close = open == '{' ? '}' : ']', .first = true});
+}
+
+void JsonReader::enterObject() {
+    enter('{');
+}
+
+void JsonReader::enterArray() {
+    enter('[');
+}
+
+bool JsonReader::next(char close) {
+    detail::JsonParser& p = *_parser;
+    if (_open.empty() || _open.back().close != close) {
+        p.fail("Not inside a container of that kind");
+    }
+    Open& open = _open.back();
+    const bool atClose = p._p != p._end && *p._p == close;
+    if (open.first) {
+        open.first = false;
+    } else if (!atClose) {
+        if (p._p == p._end || *p._p != ',') {
+            p.fail(close == '}' ? "Expected ',' or '}'" : "Expected ',' or ']'");
+        }
+        ++p._p;
+        p.skipSpace();
+        return true;
+    }
+    if (atClose) {
+        ++p._p;
+        p.skipSpace();
+        _open.pop_back();
+        return false;
+    }
+    return true;
+}
+
+bool JsonReader::nextMember() {
+    if (!next('}')) {
+        return false;
+    }
+    _key = _parser->parseMemberName(_keys[_open.size() - 1]);
+    return true;
+}
+
+bool JsonReader::nextElement() {
+    return next(']');
+}
+
+QString JsonReader::readString() {
+    detail::JsonParser& p = *_parser;
+    if (p._p == p._end || *p._p != '"') {
+        p.fail("Expected a string");
+    }
+    const std::string_view utf8 = p.parseString();
+    p.skipSpace();
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+JsonValue JsonReader::readValue() {
+    detail::JsonParser& p = *_parser;
+    JsonValue value;
+    switch (peek()) {
+        case Token::number: {
+            const auto number = p.lexNumber();
+            value = number.integral ? JsonValue(number.integer) : JsonValue(number.real);
+            break;
+        }
+        case Token::string:
+            return readString();
+        case Token::boolean:
+            if (p.consume("true")) {
+                value = JsonValue(true);
+            } else if (p.consume("false")) {
+                value = JsonValue(false);
+            } else {
+                p.fail("Unexpected character");
+            }
+            break;
+        default:
+            // Containers, and anything else to be refused with the tree parser's message.
+            value = p.parseTree(static_cast<int>(_open.size()));
+    }
+    p.skipSpace();
+    return value;
+}
+
+void JsonReader::skipValue() {
+    (void)readValue();
+}
+
+void JsonReader::finish() {
+    if (!_open.empty()) {
+        _parser->fail("Unexpected end of JSON text");
+    }
+    _parser->finish();
 }
 
 QByteArray writeJson(const JsonValue& value) {

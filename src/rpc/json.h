@@ -9,6 +9,11 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QString>
+
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace velmo::rpc {
 
@@ -23,6 +28,71 @@ inline constexpr int maxJsonDepth = 256;
 // malformed UTF-8, bad syntax, trailing text, a member name given twice in one object, nesting
 // beyond maxJsonDepth or a number out of the range of a double.
 [[nodiscard]] JsonValue parseJson(QByteArrayView text);
+
+namespace detail {
+class JsonParser;
+class KeySet;
+}  // namespace detail
+
+// Walks JSON text value by value, so that a decoder builds its own values straight from the text
+// without a tree in between. As strict as parseJson, in the same linear time: whatever is skipped
+// or read as a tree is checked whole. Every method throws FormatException at text that does not
+// fit; the reader must not be used after that.
+//
+//     reader.enterObject();
+//     while (reader.nextMember()) {
+//         if (reader.key() == "id") { id = reader.readValue(); } else { reader.skipValue(); }
+//     }
+//     reader.finish();
+class JsonReader {
+public:
+    enum class Token { object, array, string, number, boolean, null };
+
+    // `text` must outlive the reader.
+    explicit JsonReader(QByteArrayView text);
+    ~JsonReader();
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // The kind of the next value.
+    [[nodiscard]] Token peek() const;
+    // Consumes a null and says whether there was one.
+    bool skipNull();
+
+    // At '{': enters the object. nextMember() then moves to each member in turn, and says false
+    // after the last one, having left the object. The member's value must be read or skipped
+    // before the next call.
+    void enterObject();
+    bool nextMember();
+    // The current member's name, as UTF-8, valid while the reader lives.
+    [[nodiscard]] std::string_view key() const { return _key; }
+
+    // At '[': enters the array; nextElement() as nextMember() without names.
+    void enterArray();
+    bool nextElement();
+
+    // The next value, which must be a string.
+    [[nodiscard]] QString readString();
+    // The next value of any kind, whole.
+    [[nodiscard]] JsonValue readValue();
+    void skipValue();
+    // Checks that the document ends after the value read.
+    void finish();
+
+private:
+    struct Open {
+        char close;
+        bool first;
+    };
+    void enter(char open);
+    bool next(char close);
+
+    std::unique_ptr<detail::JsonParser> _parser;
+    std::vector<Open> _open;
+    // The names met in each open object, one set per depth, reused.
+    std::vector<detail::KeySet> _keys;
+    std::string_view _key;
+};
 
 // Compact JSON text; object keys in insertion order. Non-finite reals are written as null.
 [[nodiscard]] QByteArray writeJson(const JsonValue& value);

@@ -152,7 +152,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
             throwFailureBody(bytes, status.toInt());
         }
         if (readResult) {
-            readResult(parseJson(bytes));
+            readResult(bytes);
         }
     } catch (const std::exception& error) {
         // The failure's type and status only: its text form may hold a whole response body.

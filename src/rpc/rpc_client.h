@@ -39,8 +39,8 @@ public:
 
 // Named arguments of a call, already encoded, in declaration order.
 using RpcArguments = QList<std::pair<QString, JsonValue>>;
-// Takes a call's decoded result, reading it as the endpoint's static type.
-using RpcResultReader = std::function<void(const JsonValue&)>;
+// Takes a call's result as JSON text, reading it as the endpoint's static type.
+using RpcResultReader = std::function<void(QByteArrayView)>;
 
 class RpcClient;
 class RpcModuleCaller;

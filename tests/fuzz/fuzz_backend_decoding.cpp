@@ -1,6 +1,7 @@
 // Fuzz target: backend answers and streamed frames, as hostile bytes. Any input must end in a
 // value or in an RPC failure; a crash, a sanitizer report or another exception type is a bug.
 #include "protocol/velmo_be_client.h"
+#include "rpc/codec.h"
 #include "rpc/json.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
@@ -32,13 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::any object = registry.deserializeByClassName(rpc::parseJson(bytes));
         (void)registry.asBackendException(object);
     });
-    // A call's result of each shape the client reads.
+    // A call's result of each shape the client reads, straight from the text. The devices are also
+    // read through a value tree: both ways must give the same devices or both fail.
+    using protocol::devices::UserDevice;
+    std::optional<QList<UserDevice>> fromText;
+    std::optional<QList<UserDevice>> fromTree;
     expectValueOrFailure(
-        [&] { (void)protocol::devices::EndpointMyDevices::readResult(rpc::parseJson(bytes)); });
-    expectValueOrFailure(
-        [&] { (void)protocol::employee::EndpointMe::readResult(rpc::parseJson(bytes)); });
-    expectValueOrFailure(
-        [&] { (void)protocol::authorization::EndpointLogin::readResult(rpc::parseJson(bytes)); });
+        [&] { fromText = protocol::devices::EndpointMyDevices::readResult(bytes); });
+    expectValueOrFailure([&] {
+        fromTree = rpc::codec::readList<UserDevice>(
+            rpc::parseJson(bytes), [](const rpc::JsonValue& element) {
+                return UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
+            });
+    });
+    if (fromText != fromTree) {
+        std::abort();
+    }
+    expectValueOrFailure([&] { (void)protocol::employee::EndpointMe::readResult(bytes); });
+    expectValueOrFailure([&] { (void)protocol::authorization::EndpointLogin::readResult(bytes); });
     // A streamed frame.
     expectValueOrFailure([&] { (void)rpc::decodeStreamFrame(bytes, registry); });
     // Whatever parses must write back to text that parses to the same value.

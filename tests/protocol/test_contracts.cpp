@@ -20,6 +20,8 @@ private Q_SLOTS:
     void enumerationsByIndex_data();
     void enumerationsByIndex();
     void enumerationValuesInDeclarationOrder();
+    void textReaderAgreesWithTreeReader_data();
+    void textReaderAgreesWithTreeReader();
     void requiredValuesMustBePresent_data();
     void requiredValuesMustBePresent();
     void optionalValuesReadAsAbsent();
@@ -40,29 +42,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-rpc::JsonValue json(const char* text) {
-    return rpc::parseJson(QByteArrayView(text));
+rpc::JsonValue json(QByteArrayView text) {
+    return rpc::parseJson(text);
 }
 
 std::any byClassName(const char* text) {
     return Protocol::instance().deserializeByClassName(json(text));
 }
 
-// Reads `data` as the client reads each shape: a call's result through its endpoint's decoder,
+// Reads `text` as the client reads each shape: a call's result through its endpoint's decoder,
 // any other class through its own reader.
-void readAs(const QString& type, const rpc::JsonValue& data) {
+void readAs(const QString& type, const QByteArray& text) {
     if (type == u"List<UserDevice>") {
-        (void)devices::EndpointMyDevices::readResult(data);
+        (void)devices::EndpointMyDevices::readResult(text);
     } else if (type == u"AuthSession") {
-        (void)authorization::EndpointLogin::readResult(data);
+        (void)authorization::EndpointLogin::readResult(text);
     } else if (type == u"User") {
-        (void)employee::EndpointMe::readResult(data);
+        (void)employee::EndpointMe::readResult(text);
     } else if (type == u"ServerException") {
-        (void)ServerException::fromJson(rpc::codec::asObject(data, type));
+        (void)ServerException::fromJson(rpc::codec::asObject(json(text), type));
     } else if (type == u"City") {
-        (void)location::City::fromJson(rpc::codec::asObject(data, type));
+        (void)location::City::fromJson(rpc::codec::asObject(json(text), type));
     } else if (type == u"Country") {
-        (void)location::Country::fromJson(rpc::codec::asObject(data, type));
+        (void)location::Country::fromJson(rpc::codec::asObject(json(text), type));
     } else {
         qFatal("no reader for %s in this test", qPrintable(type));
     }
@@ -96,8 +98,8 @@ const char* const fullUser = R"({"id": 12, "hrmId": 3400, "email": "anna@corvane
 }  // namespace
 
 void TestContracts::readsAuthorizationClasses() {
-    const auto session = authorization::EndpointLogin::readResult(
-        json(R"({"access": "a.b.c", "refresh": "r.s.t"})"));
+    const auto session =
+        authorization::EndpointLogin::readResult(R"({"access": "a.b.c", "refresh": "r.s.t"})");
     QCOMPARE(session.access(), u"a.b.c"_s);
     QCOMPARE(session.refresh(), u"r.s.t"_s);
 
@@ -137,7 +139,7 @@ void TestContracts::readsAndWritesUserDevice() {
 }
 
 void TestContracts::readsUserWithEveryCompanyClass() {
-    const auto user = employee::EndpointMe::readResult(json(fullUser));
+    const auto user = employee::EndpointMe::readResult(fullUser);
     QCOMPARE(user.firstNameRu(), u"Анна"_s);
     QCOMPARE(user.professionalLevel()->value(), u"senior"_s);
     QCOMPARE(user.jobPosition()->translation(), u"Engineer"_s);
@@ -235,6 +237,77 @@ void TestContracts::enumerationValuesInDeclarationOrder() {
     QCOMPARE(company::toIndex(company::OrgUnitTypeStatus::unknown), 2);
 }
 
+void TestContracts::textReaderAgreesWithTreeReader_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("valid");
+    const QByteArray device = userDevice;
+    const auto withMember = [&](const QByteArray& member) -> QByteArray {
+        return '[' + device.left(device.size() - 1) + ", " + member + "}]";
+    };
+    const auto nested = [](int depth) -> QByteArray {
+        return "\"deep\": " + QByteArray(depth, '[') + QByteArray(depth, ']');
+    };
+    QTest::newRow("a device") << '[' + device + ']' << true;
+    QTest::newRow("space everywhere") << " [ " + device + " , " + device + " ] " << true;
+    QTest::newRow("unknown members skipped")
+        << withMember(R"("extra": {"a": [1, {"b": null}], "c": "\u00e9"}, "more": [true, 1.5])")
+        << true;
+    QTest::newRow("an escaped member name")
+        << QByteArray(device).replace(R"("model")", R"("\u006dodel")").prepend('[') + ']' << true;
+    QTest::newRow("an escaped member name given twice")
+        << withMember(R"("\u006dodel": "m2")") << false;
+    QTest::newRow("null where optional")
+        << QByteArray(device).replace(R"("udid": "5f1c")", R"("udid": null)").prepend('[') + ']'
+        << true;
+    QTest::newRow("null where required")
+        << QByteArray(device).replace(R"("name": "Work laptop")", R"("name": null)").prepend('[') +
+               ']'
+        << false;
+    QTest::newRow("null for the list") << QByteArray("null") << false;
+    QTest::newRow("an object for the list") << QByteArray("{}") << false;
+    QTest::newRow("a null device") << QByteArray("[null]") << false;
+    QTest::newRow("text for an integer")
+        << QByteArray(device).replace(R"("id": 7)", R"("id": "7")").prepend('[') + ']' << false;
+    QTest::newRow("a real for an integer")
+        << QByteArray(device).replace(R"("id": 7)", R"("id": 7.0)").prepend('[') + ']' << false;
+    QTest::newRow("no such operating system")
+        << QByteArray(device).replace(R"("system": 0)", R"("system": 9)").prepend('[') + ']'
+        << false;
+    QTest::newRow("an unreadable date")
+        << QByteArray(device).replace("2024-03-01T09:15", "2024-13-01T09:15").prepend('[') + ']'
+        << false;
+    QTest::newRow("a known member twice") << withMember(R"("id": 7)") << false;
+    QTest::newRow("an unknown member twice") << withMember(R"("x": 1, "x": 2)") << false;
+    QTest::newRow("text after the list") << QByteArray("[] []") << false;
+    QTest::newRow("bad syntax in a skipped member") << withMember(R"("x": [1,])") << false;
+    QTest::newRow("bad UTF-8 in a skipped member") << withMember("\"x\": \"\xc3\x28\"") << false;
+    // The list and the device are two levels of nesting.
+    QTest::newRow("a skipped member nested to the limit")
+        << withMember(nested(rpc::maxJsonDepth - 2)) << true;
+    QTest::newRow("a skipped member nested beyond it")
+        << withMember(nested(rpc::maxJsonDepth - 1)) << false;
+}
+
+// A call's result is read straight from its text; the same text read into a tree first must give
+// the same devices, or fail likewise.
+void TestContracts::textReaderAgreesWithTreeReader() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, valid);
+    std::optional<QList<devices::UserDevice>> fromText;
+    std::optional<QList<devices::UserDevice>> fromTree;
+    const QString textFailure =
+        failureOf([&] { fromText = devices::EndpointMyDevices::readResult(data); });
+    const QString treeFailure = failureOf([&] {
+        fromTree = rpc::codec::readList<devices::UserDevice>(
+            json(data), [](const rpc::JsonValue& element) {
+                return devices::UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
+            });
+    });
+    QCOMPARE(textFailure.isEmpty(), valid);
+    QCOMPARE(treeFailure.isEmpty(), valid);
+    QCOMPARE(fromText, fromTree);
+}
+
 void TestContracts::requiredValuesMustBePresent_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("type");
@@ -265,7 +338,7 @@ void TestContracts::requiredValuesMustBePresent_data() {
 void TestContracts::requiredValuesMustBePresent() {
     QFETCH(QByteArray, data);
     QFETCH(QString, type);
-    QVERIFY(!failureOf([&] { readAs(type, rpc::parseJson(data)); }).isEmpty());
+    QVERIFY(!failureOf([&] { readAs(type, data); }).isEmpty());
 }
 
 void TestContracts::optionalValuesReadAsAbsent() {
@@ -274,7 +347,7 @@ void TestContracts::optionalValuesReadAsAbsent() {
         "addedAt": "2024-01-01T00:00:00Z", "lastUpdated": "2024-01-01T00:00:00Z"})")
                                                                .toMap());
     QVERIFY(!withoutUdid.udid());
-    QVERIFY(devices::EndpointMyDevices::readResult(json("[]")).isEmpty());
+    QVERIFY(devices::EndpointMyDevices::readResult("[]").isEmpty());
 }
 
 void TestContracts::classNamesResolveWithTheirPrefixes_data() {

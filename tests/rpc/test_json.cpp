@@ -28,6 +28,45 @@ private Q_SLOTS:
 using namespace velmo::rpc;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Reads a value through JsonReader as a decoder does, entering every container, and gives it back
+// as a tree, to hold the reader to the same text as parseJson.
+JsonValue walk(JsonReader& reader) {
+    switch (reader.peek()) {
+        case JsonReader::Token::object: {
+            JsonObject object;
+            reader.enterObject();
+            while (reader.nextMember()) {
+                const QString key = QString::fromUtf8(reader.key());
+                object.insert(key, walk(reader));
+            }
+            return object;
+        }
+        case JsonReader::Token::array: {
+            JsonArray array;
+            reader.enterArray();
+            while (reader.nextElement()) {
+                array.append(walk(reader));
+            }
+            return array;
+        }
+        case JsonReader::Token::string:
+            return reader.readString();
+        default:
+            return reader.readValue();
+    }
+}
+
+JsonValue readWhole(QByteArrayView text) {
+    JsonReader reader(text);
+    JsonValue value = walk(reader);
+    reader.finish();
+    return value;
+}
+
+}  // namespace
+
 void TestJson::integersAndRealsStayApart_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("integer");
@@ -66,11 +105,18 @@ void TestJson::malformedTextFails_data() {
     QTest::newRow("control character") << QByteArray("\"a\tb\"");
     QTest::newRow("too deep") << QByteArray(QByteArray(maxJsonDepth + 1, '[') +
                                             QByteArray(maxJsonDepth + 1, ']'));
+    QTest::newRow("comma before ]") << QByteArray("[1,]");
+    QTest::newRow("comma before }") << QByteArray(R"({"a":1,})");
+    QTest::newRow("no comma") << QByteArray(R"({"a":1 "b":2})");
+    QTest::newRow("no colon") << QByteArray(R"({"a" 1})");
+    QTest::newRow("closed by the other bracket") << QByteArray(R"({"a":[1}])");
+    QTest::newRow("member name not a string") << QByteArray("{1:2}");
 }
 
 void TestJson::malformedTextFails() {
     QFETCH(QByteArray, text);
     QVERIFY_THROWS_EXCEPTION(FormatException, (void)parseJson(text));
+    QVERIFY_THROWS_EXCEPTION(FormatException, (void)readWhole(text));
 }
 
 void TestJson::keepsKeyOrderAndEscapes() {
@@ -83,6 +129,9 @@ void TestJson::keepsKeyOrderAndEscapes() {
     QCOMPARE(writeJson(parseJson("[2e1, 1.5, 1e300]")), QByteArray("[20.0,1.5,1e+300]"));
     const QByteArray deepest = QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']');
     QVERIFY(parseJson(deepest).isArray());
+    QCOMPARE(readWhole(text), value);
+    QCOMPARE(readWhole(" [ ] "), parseJson("[]"));
+    QCOMPARE(readWhole(deepest), parseJson(deepest));
 }
 
 void TestJson::refusesAMemberNameGivenTwice_data() {
@@ -108,8 +157,10 @@ void TestJson::refusesAMemberNameGivenTwice() {
     QFETCH(bool, refused);
     if (refused) {
         QVERIFY_THROWS_EXCEPTION(FormatException, (void)parseJson(text));
+        QVERIFY_THROWS_EXCEPTION(FormatException, (void)readWhole(text));
     } else {
         QCOMPARE(writeJson(parseJson(text)), QByteArray(text).replace(" ", ""));
+        QCOMPARE(readWhole(text), parseJson(text));
     }
 }
 
