@@ -28,17 +28,40 @@ QRectF containedRect(const QSizeF& content, const QRectF& target) {
                   scaled.height());
 }
 
+// Parsed files, kept while the application runs: they are its children, so they go with it
+// rather than outliving everything in a static.
+QHash<QString, QPointer<QSvgRenderer>>& renderers() {
+    static QHash<QString, QPointer<QSvgRenderer>> parsed;
+    return parsed;
+}
+
 QSvgRenderer* renderer(const QString& resourcePath) {
-    // A few dozen files, kept while the application runs: they are its children, so they go
-    // with it rather than outliving everything in a static.
-    static QHash<QString, QPointer<QSvgRenderer>> renderers;
-    QPointer<QSvgRenderer>& found = renderers[resourcePath];
+    QPointer<QSvgRenderer>& found = renderers()[resourcePath];
     if (!found) {
         found = new QSvgRenderer(resourcePath, QCoreApplication::instance());
         found->setAspectRatioMode(Qt::KeepAspectRatio);
     }
     return found;
 }
+
+void releaseRenderer(const QString& resourcePath) {
+    if (const QPointer<QSvgRenderer> found = renderers().take(resourcePath)) {
+        delete found.data();
+    }
+}
+
+// The pictures that AppIcon::paint draws from, by cost in KiB.
+QCache<QString, QPixmap>& paintCache() {
+    static QCache<QString, QPixmap> cache(32 * 1024);
+    return cache;
+}
+
+qsizetype pictureKiB(QSize pixels) {
+    return std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() / 256);
+}
+
+// Above this a picture is page-sized rather than an icon: 64 KiB is 128 × 128 pixels.
+constexpr qsizetype largePictureKiB = 64;
 
 void render(QPainter& painter, const QString& resourcePath, const QRectF& target,
             std::optional<QColor> color) {
@@ -108,19 +131,24 @@ QSize AppIcon::sizeAtHeight(int height) const {
 }
 
 void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColor> color) const {
-    // Drawn from a picture cached per size: pages repaint on every frame of a loader's animation,
-    // and rendering the SVG (the world map above all) each time would cost a frame's budget.
+    // Drawn from a cached picture: pages repaint on every frame of a loader's animation, and
+    // rendering the SVG (the world map above all) each time would cost a frame's budget.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels((target.size() * dpr).toSize());
     if (pixels.isEmpty()) {
         return;
     }
-    static QCache<QString, QPixmap> cache(32 * 1024);  // in KiB
-    const QString key = assetPath() + u'|' + QString::number(target.width()) + u'x' +
-                        QString::number(target.height()) + u'|' +
-                        (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
-                        QString::number(dpr);
-    if (const QPixmap* cached = cache.object(key)) {
+    const qsizetype cost = pictureKiB(pixels);
+    // Icons keep a picture per size. A large picture (one that fills a page) is kept at its
+    // latest size only, so that resizing the window does not leave one behind per size; its
+    // parsed SVG goes too, since only the next resize needs it again.
+    const bool large = cost > largePictureKiB;
+    QString key = assetPath() + u'|' + (color ? color->name(QColor::HexArgb) : QString()) + u'|' +
+                  QString::number(dpr);
+    if (!large) {
+        key += u'|' + QString::number(target.width()) + u'x' + QString::number(target.height());
+    }
+    if (const QPixmap* cached = paintCache().object(key); cached && cached->size() == pixels) {
         painter.drawPixmap(target.topLeft(), *cached);
         return;
     }
@@ -133,12 +161,19 @@ void AppIcon::paint(QPainter& painter, const QRectF& target, std::optional<QColo
         layer.setRenderHint(QPainter::SmoothPixmapTransform);
         render(layer, resourcePath(), QRectF(QPointF(0, 0), target.size()), color);
     }
-    painter.drawPixmap(target.topLeft(), *rendered);
-    const qsizetype cost =
-        std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() / 256);
-    if (cost <= cache.maxCost()) {  // a larger one is drawn this once only
-        cache.insert(key, rendered.release(), cost);
+    if (large) {
+        releaseRenderer(resourcePath());
     }
+    painter.drawPixmap(target.topLeft(), *rendered);
+    if (cost <= paintCache().maxCost()) {  // a larger one is drawn this once only
+        paintCache().insert(key, rendered.release(), cost);
+    } else {
+        paintCache().remove(key);
+    }
+}
+
+qsizetype paintedPicturesKiB() {
+    return paintCache().totalCost();
 }
 
 bool hasFlag(const QString& countryCode) {

@@ -32,6 +32,7 @@ public:
                                  qreal devicePixelRatio = 1.0) const;
     // The asset's own proportions at this height, the width rounded to whole pixels.
     [[nodiscard]] QSize sizeAtHeight(int height) const;
+    // Draws the asset fitted into `target`, from a picture cached for that size.
     void paint(QPainter& painter, const QRectF& target, std::optional<QColor> color = {}) const;
 
     bool operator==(const AppIcon& other) const { return assetPath() == other.assetPath(); }
@@ -39,6 +40,9 @@ public:
 private:
     const char* _assetPath;
 };
+
+// What the pictures cached by AppIcon::paint hold, in KiB.
+[[nodiscard]] qsizetype paintedPicturesKiB();
 
 // A country flag (4:3) by ISO 3166-1 alpha-2 code; an unknown code gives a null pixmap.
 [[nodiscard]] QPixmap flagPixmap(const QString& countryCode, QSize size,

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QTest>
 
@@ -68,6 +69,29 @@ private Q_SLOTS:
         }
         QVERIFY(opaque > 100);
         QVERIFY(coloured > 100);  // without a tint the SVG's own colours show
+    }
+
+    void aPageSizedPictureIsKeptAtItsLatestSizeOnly() {
+        // Resizing the window paints the map at size after size; only the last picture stays.
+        const qsizetype before = paintedPicturesKiB();
+        QImage canvas(900, 600, QImage::Format_ARGB32_Premultiplied);
+        for (int step = 0; step < 12; ++step) {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            images::worldMap.paint(painter, QRectF(0, 0, 600 + step * 20, 400 + step * 10));
+        }
+        const qsizetype lastPicture = 820 * 510 / 256;
+        QCOMPARE(paintedPicturesKiB() - before, lastPicture);
+        QVERIFY(canvas.pixelColor(410, 255) != QColor(Qt::white) ||
+                canvas.pixelColor(300, 200) != QColor(Qt::white));  // and it is still drawn
+
+        // Icons keep one picture per size: both stay.
+        const qsizetype beforeIcons = paintedPicturesKiB();
+        QPainter painter(&canvas);
+        icons::general.paint(painter, QRectF(0, 0, 24, 24));
+        icons::general.paint(painter, QRectF(0, 0, 32, 32));
+        icons::general.paint(painter, QRectF(0, 0, 24, 24));
+        QCOMPARE(paintedPicturesKiB() - beforeIcons, 24 * 24 / 256 + 32 * 32 / 256);
     }
 
     void everyAssetIsAValidSvg() {
