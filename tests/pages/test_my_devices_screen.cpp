@@ -118,6 +118,9 @@ private Q_SLOTS:
         QTRY_VERIFY(label->geometry().left() > model->geometry().right());
         QVERIFY(label->geometry().top() > name->geometry().bottom());
         QVERIFY(!name->shownText().endsWith(QChar(0x2026)));
+        // Names start at one edge, whatever the lengths of the lines below them.
+        auto* otherName = table->cell(1, 1)->findChild<ui_kit::ElidedLabel*>(u"deviceName"_s);
+        QCOMPARE(name->mapTo(table, QPoint()).x(), otherName->mapTo(table, QPoint()).x());
 
         // Told that another row is this computer, the label moves.
         content.setDevices({test::device(2), test::device(1)}, 1);

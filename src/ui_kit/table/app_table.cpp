@@ -19,7 +19,8 @@ AppTableCell::AppTableCell(QWidget* child, QWidget* parent) : QWidget(parent), _
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
     if (child) {
-        layout->addWidget(child, 0, Qt::AlignCenter);
+        const bool fills = (child->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) != 0;
+        layout->addWidget(child, 0, fills ? Qt::AlignVCenter : Qt::AlignCenter);
     }
 }
 

@@ -61,7 +61,8 @@ private:
     T _data;
 };
 
-// Frames any cell content: centred, 10 of space on its left and right.
+// Frames any cell content: centred, 10 of space on its left and right. Content whose horizontal
+// size policy expands takes the cell's whole width instead, to align its own lines.
 class AppTableCell final : public QWidget {
     Q_OBJECT
 

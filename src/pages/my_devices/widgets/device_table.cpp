@@ -50,8 +50,9 @@ QLabel* thisComputerLabel() {
     return label;
 }
 
-// The name over the model; the computer the program runs on carries its label after the model,
-// which gives way (ends in an ellipsis) before the name does.
+// The name over the model, both starting at the cell's start edge whatever their lengths; the
+// computer the program runs on carries its label after the model, which gives way (ends in an
+// ellipsis) before the name does.
 QWidget* nameAndModel(const DeviceRowData& row) {
     const auto& colors = theme::colors();
     const auto& device = row.device;
@@ -85,7 +86,7 @@ QWidget* nameAndModel(const DeviceRowData& row) {
         column->addWidget(model);
     }
     column->addStretch(1);
-    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return box;
 }
 
