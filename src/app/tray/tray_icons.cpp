@@ -1,8 +1,9 @@
 #include "app/tray/tray_icons.h"
 
+#include "core/platform/desktop_settings.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 
 #include <array>
 
@@ -133,19 +134,7 @@ QIcon trayIcon(TrayState state, TrayTheme theme) {
 }
 
 TrayTheme platformTrayTheme() {
-#if defined(Q_OS_WIN)
-    // Absent on Windows versions before the light taskbar, whose taskbar is dark.
-    const QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\"
-                       "Personalize"),
-        QSettings::NativeFormat);
-    return personalize.value(QStringLiteral("SystemUsesLightTheme"), 0).toInt() != 0
-               ? TrayTheme::light
-               : TrayTheme::dark;
-#else
-    return qEnvironmentVariable("VELMO_TRAY_THEME") == QStringLiteral("light") ? TrayTheme::light
-                                                                               : TrayTheme::dark;
-#endif
+    return core::taskbarIsLight() ? TrayTheme::light : TrayTheme::dark;
 }
 
 }  // namespace velmo::app

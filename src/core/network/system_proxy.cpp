@@ -1,6 +1,7 @@
 #include "core/network/system_proxy.h"
 
 #include "core/network/url_policy.h"
+#include "core/platform/desktop_settings.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -95,11 +96,9 @@ std::optional<QNetworkProxy> parseProxy(const QByteArray& value) {
 
 SystemProxyFactory::SystemProxyFactory(Environment environment)
     : _environment(std::move(environment)) {
-#ifndef Q_OS_WIN
     if (!_environment) {
-        _environment = [](const char* name) { return qgetenv(name); };
+        _environment = proxyVariables();
     }
-#endif
 }
 
 QList<QNetworkProxy> SystemProxyFactory::queryProxy(const QNetworkProxyQuery& query) {

@@ -2,6 +2,7 @@
 // XDG autostart entry. src/core/CMakeLists.txt builds this file or platform_windows.cpp.
 #include "core/platform/auto_launch/auto_launch_registration.h"
 #include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
+#include "core/platform/desktop_settings.h"
 #include "core/platform/device_info/device_info.h"
 #include "core/platform/device_info/hardware_info.h"
 #include "core/platform/device_info/platform_info.h"
@@ -51,6 +52,14 @@ std::optional<QString> native::readSerialNumber() {
 
 OperatingSystem currentOperatingSystem() {
     return OperatingSystem::linux;
+}
+
+bool taskbarIsLight() {
+    return qEnvironmentVariable("VELMO_TRAY_THEME") == QStringLiteral("light");
+}
+
+std::function<QByteArray(const char* name)> proxyVariables() {
+    return [](const char* name) { return qgetenv(name); };
 }
 
 }  // namespace velmo::core

@@ -2,6 +2,7 @@
 // the windows/ folders. src/core/CMakeLists.txt builds this file or platform_linux.cpp.
 #include "core/platform/auto_launch/auto_launch_registration.h"
 #include "core/platform/auto_launch/windows/run_key.h"
+#include "core/platform/desktop_settings.h"
 #include "core/platform/device_info/device_info.h"
 #include "core/platform/device_info/hardware_info.h"
 #include "core/platform/device_info/platform_info.h"
@@ -9,6 +10,7 @@
 #include "core/platform/windows/wmi.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <stdexcept>
 #include <string>
@@ -92,6 +94,19 @@ std::optional<QString> native::readSerialNumber() {
 
 OperatingSystem currentOperatingSystem() {
     return OperatingSystem::windows;
+}
+
+bool taskbarIsLight() {
+    // Absent on Windows versions before the light taskbar, whose taskbar is dark.
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\"
+                       "Personalize"),
+        QSettings::NativeFormat);
+    return personalize.value(QStringLiteral("SystemUsesLightTheme"), 0).toInt() != 0;
+}
+
+std::function<QByteArray(const char* name)> proxyVariables() {
+    return {};
 }
 
 }  // namespace velmo::core
