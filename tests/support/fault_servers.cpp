@@ -1,9 +1,9 @@
 #include "support/fault_servers.h"
 
+#include "support/hard_close.h"
+
 #include <QCryptographicHash>
 #include <QTimer>
-
-#include <sys/socket.h>
 
 #include <memory>
 
@@ -17,9 +17,7 @@ constexpr qint64 announcedBody = 1000;
 
 // Closes with a TCP reset instead of an orderly shutdown.
 void reset(QTcpSocket* socket) {
-    const linger hard{1, 0};
-    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
-                 sizeof hard);
+    setHardClose(socket->socketDescriptor());
     socket->abort();
 }
 
