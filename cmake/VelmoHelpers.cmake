@@ -16,7 +16,13 @@ function(velmo_harden target)
     # Fortified calls need the optimiser; a debug build would only get a warning.
     target_compile_definitions(${target} PRIVATE
         $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-    if(NOT WIN32)
+    if(WIN32)
+        # MinGW: the stack protector and fortified calls live in libssp (libssp-0.dll ships beside
+        # the program); address-space randomisation with high entropy and DEP for the image.
+        target_link_libraries(${target} PUBLIC ssp)
+        target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--high-entropy-va
+            -Wl,--nxcompat)
+    else()
         target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
     endif()
 endfunction()
