@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QNetworkReply>
@@ -23,6 +25,28 @@ QJsonObject readDeployConfig() {
         return {};
     }
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// One question to the launcher and its answer; an empty object when it does not answer.
+QJsonObject askLauncher(QTcpSocket& launcher, const QJsonObject& question, int timeoutMs) {
+    launcher.write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
+    QDeadlineTimer deadline(timeoutMs);
+    while (!launcher.canReadLine() && !deadline.hasExpired() &&
+           launcher.state() == QAbstractSocket::ConnectedState) {
+        launcher.waitForReadyRead(200);
+    }
+    return QJsonDocument::fromJson(launcher.readLine()).object();
+}
+
+std::unique_ptr<QTcpSocket> connectLauncher() {
+    const QByteArray port = qgetenv("VELMO_DEVSTACK_LAUNCHER");
+    if (port.isEmpty()) {
+        return nullptr;
+    }
+    auto launcher = std::make_unique<QTcpSocket>();
+    launcher->connectToHost(QHostAddress::LocalHost, port.toUShort());
+    launcher->waitForConnected(10000);
+    return launcher;
 }
 
 const QString kVerifier = u"test-verifier-0123456789-abcdefghijklmnopqrstuvwxyz"_s;
@@ -69,6 +93,19 @@ QString DevStackProcess::start(const QStringList& extraArguments) {
                                       u"--backend-port"_s, u"0"_s, u"--keycloak-port"_s, u"0"_s,
                                       u"--google-port"_s, u"0"_s, u"--tls"_s} +
                           extraArguments);
+    if ((_launcher = connectLauncher())) {
+        const QJsonObject answer =
+            askLauncher(*_launcher,
+                        {{u"arguments"_s, QJsonArray::fromStringList(_process.arguments())},
+                         {u"mode"_s, u"serve"_s}},
+                        40000);
+        if (!answer.contains(u"ready"_s)) {
+            _log += QByteArray::fromBase64(answer.value(u"log"_s).toString().toLatin1());
+            _launcher.reset();
+            return u"no ready line: "_s + QString::fromUtf8(_log);
+        }
+        return takeReadyLine(answer.value(u"ready"_s).toString().toUtf8());
+    }
     _process.start();
     if (!_process.waitForStarted(10000)) {
         return u"the stand-in did not start"_s;
@@ -82,11 +119,15 @@ QString DevStackProcess::start(const QStringList& extraArguments) {
         out += _process.readAllStandardOutput();
     }
     _log += _process.readAllStandardError();
-    const QList<QByteArray> words = out.trimmed().split(' ');
+    return takeReadyLine(out);
+}
+
+QString DevStackProcess::takeReadyLine(const QByteArray& line) {
+    const QList<QByteArray> words = line.trimmed().split(' ');
     if (words.size() != 5 || words[0] != "ready" || !words[1].startsWith("backend=") ||
         !words[2].startsWith("keycloak=") || !words[3].startsWith("google=") ||
         !words[4].startsWith("ca=")) {
-        return u"no ready line: "_s + QString::fromUtf8(out + _log);
+        return u"no ready line: "_s + QString::fromUtf8(line + _log);
     }
     _backend = QUrl(QString::fromUtf8(words[1].mid(8)));
     _keycloak = QUrl(QString::fromUtf8(words[2].mid(9)));
@@ -99,6 +140,12 @@ QString DevStackProcess::start(const QStringList& extraArguments) {
 }
 
 int DevStackProcess::stop() {
+    if (_launcher) {
+        const QJsonObject answer = askLauncher(*_launcher, {{u"request"_s, u"stop"_s}}, 20000);
+        _launcher.reset();
+        _log += QByteArray::fromBase64(answer.value(u"log"_s).toString().toLatin1());
+        return answer.value(u"exit"_s).toInt(-1);
+    }
     if (_process.state() == QProcess::NotRunning) {
         return 0;
     }
@@ -114,10 +161,20 @@ int DevStackProcess::stop() {
 }
 
 bool DevStackProcess::isRunning() const {
+    if (_launcher) {
+        return askLauncher(*_launcher, {{u"request"_s, u"status"_s}}, 10000)
+            .value(u"running"_s)
+            .toBool();
+    }
     return _process.state() == QProcess::Running;
 }
 
 QByteArray DevStackProcess::log() {
+    if (_launcher) {
+        const QJsonObject answer = askLauncher(*_launcher, {{u"request"_s, u"log"_s}}, 10000);
+        _log += QByteArray::fromBase64(answer.value(u"log"_s).toString().toLatin1());
+        return _log;
+    }
     _log += _process.readAllStandardError();
     return _log;
 }
@@ -291,6 +348,16 @@ QJsonObject DevStackProcess::jwtPayload(const QString& token) {
 }
 
 int DevStackProcess::runToExit(const QStringList& arguments, QByteArray* output) {
+    if (const auto launcher = connectLauncher()) {
+        const QJsonObject answer = askLauncher(
+            *launcher,
+            {{u"arguments"_s, QJsonArray::fromStringList(arguments)}, {u"mode"_s, u"run"_s}},
+            40000);
+        if (output) {
+            *output = QByteArray::fromBase64(answer.value(u"log"_s).toString().toLatin1());
+        }
+        return answer.value(u"exit"_s).toInt(-1);
+    }
     QProcess process;
     process.start(QStringLiteral(VELMO_DEVSTACK_BINARY), arguments);
     if (!process.waitForFinished(30000)) {

@@ -1,6 +1,8 @@
 // Runs velmo-devstack as a separate process on free loopback ports with its own data folder, over
 // TLS, and talks to it with plain requests, as the program and the e2e tests do. The stand-in's
-// test authority is trusted by this test process only.
+// test authority is trusted by this test process only. Under Wine, where a Windows test cannot
+// wait for a Linux process, tests/windows/devstack_launcher.py starts it on the fixture's behalf
+// (VELMO_DEVSTACK_LAUNCHER names its port).
 #pragma once
 
 #include <QByteArray>
@@ -8,10 +10,12 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
 #include <optional>
 
 namespace velmo::test {
@@ -52,6 +56,7 @@ public:
     [[nodiscard]] QByteArray log();
 
     [[nodiscard]] QString dataDir() const { return _dataDir.path(); }
+    // 0 when the launcher started it.
     [[nodiscard]] qint64 processId() const { return _process.processId(); }
     [[nodiscard]] QUrl backend() const { return _backend; }
     [[nodiscard]] QUrl keycloak() const { return _keycloak; }
@@ -94,9 +99,11 @@ public:
 
 private:
     HttpResult send(QNetworkReply* reply);
+    QString takeReadyLine(const QByteArray& line);
 
     QTemporaryDir _dataDir;
     QProcess _process;
+    std::unique_ptr<QTcpSocket> _launcher;
     QByteArray _log;
     QNetworkAccessManager _network;
     QUrl _backend, _keycloak, _google;
