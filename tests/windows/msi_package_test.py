@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The Velmo MSI package, built by deploy/windows/build_msi.cmake with wixl from a staged stand-in
-payload laid out as the Windows install step lays out the program (velmo.exe, the Qt runtime as
-windeployqt places it, the MSVC runtime, the translations).
+"""The Velmo MSI package, built by deploy/windows/build_msi.cmake with wixl from a folder laid out as
+the Windows install step lays out the program (velmo.exe, the Qt runtime, the compiler's runtime,
+the translations).
 
-It checks the package, not a Windows build of Velmo: the DLLs are placeholders and velmo.exe is a
-small stand-in that only looks for its translations. First the tables are read back with msidump
+With --payload that folder is the real one (the MinGW build's deploy folder), and the installed
+velmo.exe must start and show its window. Without it the payload is staged: the DLLs are
+placeholders and velmo.exe a small stand-in that only looks for its translations. First the tables are read back with msidump
 (files, shortcut, Run value, upgrade rules); then, in the test run's Wine prefix, the package is
 installed (msiexec /i /qn), a newer one installed over it, an older one refused, and the newer one
 uninstalled, each time checking the files, the Start menu shortcut, the Run value and the entries
@@ -57,6 +58,7 @@ class Wine:
         self.wine = os.environ.get("VELMO_WINE64", "")
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.display_env = dict(self.env)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
 
@@ -126,6 +128,33 @@ def stage(folder, version, standin, translations, runtime):
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(content)
     return files
+
+
+def stage_payload(folder, version, payload):
+    """The real program's folder, with a note of the version beside it, so an upgrade that keeps
+    an old file shows."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(payload, folder)
+    (folder / "release.txt").write_text(f"Velmo {version}\n")
+    return {str(p.relative_to(folder)): p.read_bytes() for p in folder.rglob("*") if p.is_file()}
+
+
+def shows_window(wine, program):
+    """Starts the installed program on the test's display and waits for its window."""
+    process = subprocess.Popen([wine.wine, program], env=wine.display_env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Velmo"],
+                               env=wine.display_env, capture_output=True, timeout=90)
+        return found.returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+    finally:
+        wine.run("taskkill", "/f", "/im", "velmo.exe")
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
 
 
 def build(args, folder, version, output):
@@ -242,7 +271,7 @@ def check_tables(tables, version, staged, icon):
     return properties.get("ProductCode")
 
 
-def check_installed(wine, staged, version):
+def check_installed(wine, staged, version, real):
     folder = wine.program_files()
     on_disk = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
         if folder.is_dir() else []
@@ -270,30 +299,40 @@ def check_installed(wine, staged, version):
         products = wine.installed_products()
     check(products == expected,
           f"installed programs list Velmo {version} once (found {products})")
-    started = wine.run(INSTALLED_EXE)
-    check(started.returncode == 0,
-          f"the installed program starts and finds its translations ({started.stdout.strip()})")
+    if real:
+        check(shows_window(wine, INSTALLED_EXE), "the installed program starts and shows its window")
+    else:
+        started = wine.run(INSTALLED_EXE)
+        check(started.returncode == 0,
+              f"the installed program starts and finds its translations ({started.stdout.strip()})")
     print(f"  installed {version}: {len(on_disk)} files, shortcut {'found' if shortcuts else 'missing'}"
           f", Run value {run_value[1] if run_value else 'missing'}, {len(products)} entry")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("cmake", "build-msi", "version", "standin", "translations", "icon", "work"):
+    for option in ("cmake", "build-msi", "version", "icon", "work"):
         parser.add_argument(f"--{option}", required=True)
+    for option in ("standin", "translations", "payload"):
+        parser.add_argument(f"--{option}")
     args = parser.parse_args()
+    real = args.payload is not None
     print(__doc__.split("\n\n")[1].replace("\n", " "))
 
     work = pathlib.Path(args.work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    standin, translations = pathlib.Path(args.standin), pathlib.Path(args.translations)
     first, second = args.version, newer(args.version)
-    # The newer version drops one plugin and gains another, as a Qt update would.
-    first_files = stage(work / "stage-first", first, standin, translations, RUNTIME)
-    second_runtime = [name for name in RUNTIME if name != "tls/qcertonlybackend.dll"]
-    second_runtime.append("imageformats/qico.dll")
-    second_files = stage(work / "stage-second", second, standin, translations, second_runtime)
+    if real:
+        first_files = stage_payload(work / "stage-first", first, pathlib.Path(args.payload))
+        second_files = stage_payload(work / "stage-second", second, pathlib.Path(args.payload))
+    else:
+        standin, translations = pathlib.Path(args.standin), pathlib.Path(args.translations)
+        # The newer version drops one plugin and gains another, as a Qt update would.
+        first_files = stage(work / "stage-first", first, standin, translations, RUNTIME)
+        second_runtime = [name for name in RUNTIME if name != "tls/qcertonlybackend.dll"]
+        second_runtime.append("imageformats/qico.dll")
+        second_files = stage(work / "stage-second", second, standin, translations, second_runtime)
     first_msi, second_msi = work / f"Velmo-{first}.msi", work / f"Velmo-{second}.msi"
     build(args, work / "stage-first", first, first_msi)
     build(args, work / "stage-second", second, second_msi)
@@ -312,9 +351,9 @@ def main():
         return 1 if failures else SKIP
     print(f"Installing under Wine in {wine.prefix}:")
     check(wine.msiexec("/i", str(first_msi), "/qn") == 0, f"{first} installs")
-    check_installed(wine, first_files, first)
+    check_installed(wine, first_files, first, real)
     check(wine.msiexec("/i", str(second_msi), "/qn") == 0, f"{second} installs over {first}")
-    check_installed(wine, second_files, second)
+    check_installed(wine, second_files, second, real)
     check(wine.msiexec("/i", str(first_msi), "/qn") != 0, f"{first} refuses to replace {second}")
     check(wine.installed_products() == [("Velmo", second, "Corvane")],
           f"{second} stays after the refused downgrade")
