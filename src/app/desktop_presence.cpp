@@ -7,6 +7,7 @@
 #include "core/di/service_locator.h"
 #include "core/diagnostics/diagnostics_report.h"
 #include "core/localization/app_localization.h"
+#include "core/logging/log_categories.h"
 #include "core_ui/popup/info_popup_notification.h"
 #include "data/preferences/shared_preferences_provider.h"
 #include "data/server_pod/server_pod_client_provider.h"
@@ -231,7 +232,8 @@ QCoro::Task<void> DesktopPresence::quitCleanly() {
             co_await provider->client().closeStream();
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Quitting without closing the connection cleanly:" << error.what();
+        qCWarning(lcApp).noquote()
+            << "Quitting without closing the connection cleanly:" << error.what();
     }
     // Work started in the background (a sign-out's clean-up of the credential store, above all)
     // finishes before the program ends, or a signed-out employee would be signed in at the next

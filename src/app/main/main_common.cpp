@@ -7,6 +7,7 @@
 #include "app/notifications/tray_desktop_notifications.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/logging/log_categories.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
@@ -53,7 +54,7 @@ QCoro::Task<void> start(QApplication& application, StartOptions options, Running
     try {
         running = co_await mainCommon(application, options);
     } catch (const std::exception& error) {
-        qCritical().noquote() << "Velmo could not start:" << error.what();
+        qCCritical(lcApp).noquote() << "Velmo could not start:" << error.what();
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(1); });
     }
 }
@@ -122,7 +123,7 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
     running.window->buildRootView();
     running.presence->followRouter(*locator.get<navigation::AppRouter>());
     if (options.loginStart && running.presence->hasTray()) {
-        qInfo().noquote() << "Started at log-in: the window waits in the tray";
+        qCInfo(lcApp).noquote() << "Started at log-in: the window waits in the tray";
     } else {
         running.window->show();
     }
@@ -145,10 +146,10 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
     SingleInstance instance;
     switch (instance.claim()) {
         case SingleInstance::Role::secondary:
-            qInfo().noquote() << "Velmo is already running: its window is shown";
+            qCInfo(lcApp).noquote() << "Velmo is already running: its window is shown";
             return 0;
         case SingleInstance::Role::failed:
-            qCritical().noquote() << "Velmo is already running but does not answer";
+            qCCritical(lcApp).noquote() << "Velmo is already running but does not answer";
             return 1;
         case SingleInstance::Role::primary:
             break;

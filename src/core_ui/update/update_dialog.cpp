@@ -1,6 +1,7 @@
 #include "core_ui/update/update_dialog.h"
 
 #include "core/localization/app_localization.h"
+#include "core/logging/log_categories.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
@@ -363,7 +364,8 @@ void UpdateDialog::openInBrowser(const QUrl& url) {
         return;
     }
     if (!_openUrl || !_openUrl(url)) {
-        qWarning().noquote() << "Could not open" << url.toDisplayString() << "in the browser";
+        qCWarning(lcUpdate).noquote()
+            << "Could not open" << url.toDisplayString() << "in the browser";
     }
 }
 

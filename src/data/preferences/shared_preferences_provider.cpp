@@ -1,6 +1,7 @@
 #include "data/preferences/shared_preferences_provider.h"
 
 #include "core/config/limits.h"
+#include "core/logging/log_categories.h"
 #include "data/preferences/stored_entries.h"
 #include "rpc/rpc_exceptions.h"
 
@@ -68,7 +69,7 @@ QCoro::Task<void> SharedPreferencesProvider::initialize() {
         co_return;
     }
     if (_sessionText && !readSession(*_sessionText)) {
-        qWarning().noquote() << "The stored session cannot be read; it is removed";
+        qCWarning(lcAuth).noquote() << "The stored session cannot be read; it is removed";
         auto drop = removeSession();
         co_await std::move(drop);
     }
@@ -79,7 +80,7 @@ void SharedPreferencesProvider::dropUnreadableUser() {
     if (!value.isValid() || value.isNull() || readUser(value.toString())) {
         return;
     }
-    qWarning().noquote() << "The stored user cannot be read; it is removed";
+    qCWarning(lcAuth).noquote() << "The stored user cannot be read; it is removed";
     removeSetting(key(userKey));
 }
 
@@ -89,8 +90,9 @@ void SharedPreferencesProvider::fallBackToMemory(const std::exception& error) {
     }
     _volatileSession = true;
     // The message names the store's problem, never the secret.
-    qWarning().noquote() << "The credential store cannot keep the session; it is kept for this"
-                         << "run only:" << error.what();
+    qCWarning(lcAuth).noquote()
+        << "The credential store cannot keep the session; it is kept for this"
+        << "run only:" << error.what();
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::writeSecret(std::optional<QString> text) {

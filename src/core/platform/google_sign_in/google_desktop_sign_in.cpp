@@ -3,6 +3,7 @@
 #include "core/async/cancellation.h"
 #include "core/async/delete_later.h"
 #include "core/exception/app_exception.h"
+#include "core/logging/log_categories.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
 #include "core/platform/google_sign_in/google_token_answer.h"
@@ -111,7 +112,7 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     _signInLink = url;
     if (!_browser->open(url)) {
         // The page offers the link to copy; the listener waits for it all the same.
-        qWarning().noquote() << "Google sign-in: the system browser could not be opened";
+        qCWarning(lcAuth).noquote() << "Google sign-in: the system browser could not be opened";
     }
 
     // Wait for the one request that carries our state, or for the attempt to end otherwise.
