@@ -7,6 +7,7 @@
 #include "app/notifications/tray_desktop_notifications.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/logging/app_log.h"
 #include "core/logging/log_categories.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 
 namespace velmo::app {
@@ -132,11 +134,18 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
 
 int runApplication(int argc, char* argv[], const QString& version, const QString& buildNumber,
                    const std::function<void()>& prepare) {
-    QApplication application(argc, argv);
+    // The log first, so that Qt's own start-up lines are kept too.
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(version);
+    core::AppLog::install();
+
+    QApplication application(argc, argv);
     application.setProperty("buildNumber", buildNumber);
+    core::AppLog::applyDebugSwitch(
+        QSettings().value(QString::fromLatin1(core::AppLog::debugSetting)).toString());
+    qCInfo(lcApp).noquote() << "Velmo" << version << QStringLiteral("(build %1)").arg(buildNumber)
+                            << "starting, process" << QCoreApplication::applicationPid();
     if (prepare) {
         prepare();
     }

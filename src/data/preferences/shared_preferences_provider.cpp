@@ -2,6 +2,7 @@
 
 #include "core/config/limits.h"
 #include "core/logging/log_categories.h"
+#include "core/logging/log_redaction.h"
 #include "data/preferences/stored_entries.h"
 #include "rpc/rpc_exceptions.h"
 
@@ -23,7 +24,10 @@ std::optional<protocol::authorization::AuthSession> readSession(const QString& t
         return std::nullopt;
     }
     try {
-        return readStoredSession(text.toUtf8());
+        auto session = readStoredSession(text.toUtf8());
+        core::registerLogSecret(session.access());
+        core::registerLogSecret(session.refresh());
+        return session;
     } catch (const rpc::FormatException&) {
         return std::nullopt;
     }
@@ -140,6 +144,8 @@ std::optional<protocol::authorization::AuthSession> SharedPreferencesProvider::g
 
 QCoro::Task<bool> SharedPreferencesProvider::setSession(
     protocol::authorization::AuthSession session) {
+    core::registerLogSecret(session.access());
+    core::registerLogSecret(session.refresh());
     const QString text = QString::fromUtf8(rpc::writeJson(session.toJson()));
     _sessionText = text;  // later reads see it before it is persisted
     auto write = writeSecret(text);
