@@ -5,6 +5,7 @@
 #include "app/di/init_di.h"
 #include "app/main/single_instance.h"
 #include "app/notifications/tray_desktop_notifications.h"
+#include "core/crash/crash_reports.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/logging/app_log.h"
@@ -134,11 +135,13 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
 
 int runApplication(int argc, char* argv[], const QString& version, const QString& buildNumber,
                    const std::function<void()>& prepare) {
-    // The log first, so that Qt's own start-up lines are kept too.
+    // The log and the crash handler first, so that Qt's own start-up lines and a crash in it
+    // are kept too.
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(version);
     core::AppLog::install();
+    core::CrashReports::install(core::AppLog::folder(), version, buildNumber);
 
     QApplication application(argc, argv);
     application.setProperty("buildNumber", buildNumber);

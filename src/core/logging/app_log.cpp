@@ -1,5 +1,6 @@
 #include "core/logging/app_log.h"
 
+#include "core/crash/crash_handler.h"
 #include "core/logging/log_redaction.h"
 
 #include <QDir>
@@ -62,6 +63,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
             std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
             std::fflush(stderr);
         }
+    }
+    if (type == QtFatalMsg) {
+        crash::noteFatalMessage(text.left(900).toUtf8().constData());
     }
     t_inHandler = false;
 }
