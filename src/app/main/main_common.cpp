@@ -15,12 +15,14 @@
 #include "core/platform/device_info/device_info_service.h"
 #include "core/platform/window/app_controls.h"
 #include "core/platform/window/desktop_window_size_helper.h"
+#include "core_ui/crash/crash_report_dialog.h"
 #include "core_ui/update/update_dialog_prompt.h"
 #include "navigation/app_router.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -52,6 +54,54 @@ private:
     std::shared_ptr<core::UpdatePrompt> _prompt;
     QPointer<DesktopPresence> _presence;
 };
+
+// Offers the report of a crash of an earlier run, once, over the window when it is first shown
+// (a log-in start waits in the tray until then).
+class CrashReportOffer final : public QObject {
+public:
+    CrashReportOffer(AppWindow& window, core::CrashReport report)
+        : QObject(&window), _window(&window), _report(std::move(report)) {
+        if (window.isVisible()) {
+            QTimer::singleShot(0, this, &CrashReportOffer::show);
+        } else {
+            window.installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Show) {
+            _window->removeEventFilter(this);
+            QTimer::singleShot(0, this, &CrashReportOffer::show);
+        }
+        return false;
+    }
+
+private:
+    void show() {
+        QSettings settings;
+        core::CrashReports::markOffered(_report, settings);
+        auto* dialog = new core_ui::CrashReportDialog(_report.text, _window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        deleteLater();
+    }
+
+    QPointer<AppWindow> _window;
+    core::CrashReport _report;
+};
+
+void offerCrashReport(AppWindow& window) {
+    const QString folder = core::AppLog::folder();
+    core::CrashReports::prune(folder);
+    auto report = core::CrashReports::unoffered(folder, QSettings());
+    if (!report) {
+        return;
+    }
+    qCWarning(lcApp).noquote() << "The last run ended with a crash; its report is"
+                               << QDir::toNativeSeparators(report->path);
+    new CrashReportOffer(window, std::move(*report));
+}
 
 QCoro::Task<void> start(QApplication& application, StartOptions options, RunningApp& running) {
     try {
@@ -124,6 +174,7 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
 
     co_await std::move(gatherHardware);
     running.window->buildRootView();
+    offerCrashReport(*running.window);
     running.presence->followRouter(*locator.get<navigation::AppRouter>());
     if (options.loginStart && running.presence->hasTray()) {
         qCInfo(lcApp).noquote() << "Started at log-in: the window waits in the tray";
