@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTest::newRow("environment: all") << QString() << QByteArray("all") << true << true << true;
         QTest::newRow("both add up") << u"rpc"_s << QByteArray(" Stream ") << true << true << false;
         QTest::newRow("nonsense ignored")
-            << u"rpc.debug=true;*"_s << QByteArray("=") << false << false;
+            << u"rpc.debug=true;*"_s << QByteArray("=") << false << false << false;
     }
 
     void debugLinesAreOffUnlessSwitchedOn() {
