@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <exception>
+
 namespace velmo::core {
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,23 @@ namespace {
 QStringList reportNames(const QString& folder) {
     return QDir(folder).entryList({QString::fromLatin1(crash::reportPrefix) + u"*.txt"_s},
                                   QDir::Files, QDir::Name);
+}
+
+// An exception nobody caught ends the program through qFatal, so its text reaches the log and
+// the report (both through the log's guard) before the abort.
+[[noreturn]] void onTerminate() {
+    QByteArray what = "an exception of an unknown type";
+    if (const auto exception = std::current_exception()) {
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+    } else {
+        what = "std::terminate without an exception";
+    }
+    qFatal("An exception nobody caught ended the program: %s", what.left(512).constData());
 }
 
 }  // namespace
@@ -30,6 +49,7 @@ bool CrashReports::install(const QString& folder, const QString& version, const 
 #else
     const QByteArray name = QFile::encodeName(folder);
 #endif
+    std::set_terminate(onTerminate);
     return crash::install(name.constData(), version.toUtf8().constData(),
                           build.toUtf8().constData());
 }

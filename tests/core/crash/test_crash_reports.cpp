@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 using namespace velmo;
 using namespace velmo::core;
@@ -35,6 +36,8 @@ namespace {
         std::abort();
     } else if (std::strcmp(mode, "fatal") == 0) {
         qFatal("The scope stack is empty where a scope was expected");
+    } else if (std::strcmp(mode, "uncaught") == 0) {
+        throw std::runtime_error("no scope of that type");
     }
     std::_Exit(0);
 }
@@ -64,22 +67,25 @@ class TestCrashReports : public QObject {
 private Q_SLOTS:
     void reportOfACrash_data() {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("signal");
         QTest::addColumn<QStringList>("facts");
-        QTest::newRow("fault") << u"fault"_s << SIGSEGV
+        QTest::newRow("fault") << u"fault"_s
                                << QStringList{u"Signal: 11 SIGSEGV (invalid memory access)"_s,
                                               u"Address: 0x10"_s};
-        QTest::newRow("abort") << u"abort"_s << SIGABRT
-                               << QStringList{u"Signal: 6 SIGABRT (aborted)"_s};
+        QTest::newRow("abort") << u"abort"_s << QStringList{u"Signal: 6 SIGABRT (aborted)"_s};
         QTest::newRow("fatal error")
-            << u"fatal"_s << SIGABRT
+            << u"fatal"_s
             << QStringList{u"Signal: 6 SIGABRT (aborted)"_s,
                            u"Fatal error: The scope stack is empty where a scope was expected"_s};
+        QTest::newRow("exception nobody caught")
+            << u"uncaught"_s
+            << QStringList{
+                   u"Signal: 6 SIGABRT (aborted)"_s,
+                   u"Fatal error: An exception nobody caught ended the program: no scope of "
+                   u"that type"_s};
     }
 
     void reportOfACrash() {
         QFETCH(QString, mode);
-        QFETCH(int, signal);
         QFETCH(QStringList, facts);
         const QString folder = _dir.filePath(mode);
         QProcess child;
@@ -95,15 +101,13 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression(u"\nTime: 20\\d\\d-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"_s)
                     .match(report)
                     .hasMatch());
-        QVERIFY(report.contains(u"\nProcess: %1\n"_s.arg(child.processId())) ||
-                report.contains(u"\nProcess: "_s));
+        QVERIFY(QRegularExpression(u"\nProcess: [1-9]\\d*\n"_s).match(report).hasMatch());
         for (const auto& fact : facts) {
             QVERIFY2(report.contains(fact), qPrintable(fact + u"\n---\n"_s + report));
         }
         // A backtrace of several frames through this program.
         const auto backtrace = report.mid(report.indexOf(u"Backtrace:\n"_s));
         QVERIFY2(backtrace.count(u"test_crash_reports"_s) >= 2, qPrintable(report));
-        Q_UNUSED(signal);
 
         // The log got the fatal message before the end, as a line of its own.
         if (mode == u"fatal"_s) {
