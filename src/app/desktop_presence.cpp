@@ -7,6 +7,8 @@
 #include "core/di/service_locator.h"
 #include "core/diagnostics/diagnostics_report.h"
 #include "core/localization/app_localization.h"
+#include "core/logging/app_log.h"
+#include "core/logging/log_categories.h"
 #include "core_ui/popup/info_popup_notification.h"
 #include "data/preferences/shared_preferences_provider.h"
 #include "data/server_pod/server_pod_client_provider.h"
@@ -17,8 +19,11 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <exception>
 
@@ -37,6 +42,12 @@ QCoro::Task<void> signOutFromTray(std::shared_ptr<domain::LogOutUseCase> logOut,
                                   std::shared_ptr<navigation::AppRouter> router) {
     co_await logOut->execute(core::noParams);
     co_await router->goToNonAuthZone();
+}
+
+// The folder without the employee's user name in it.
+QString withHomeAsTilde(const QString& path) {
+    const QString home = QDir::homePath();
+    return path.startsWith(home + u'/') ? u'~' + path.mid(home.size()) : path;
 }
 
 }  // namespace
@@ -179,6 +190,8 @@ QString DesktopPresence::diagnostics() {
         facts.credentialStoreAvailable =
             !locator.get<data::SharedPreferencesProvider>()->isSessionVolatile();
     }
+    facts.logFolder = QDir::toNativeSeparators(withHomeAsTilde(core::AppLog::folder()));
+    facts.recentLog = core::AppLog::recentLines(core::diagnosticsLogLines);
     return core::diagnosticsReport(facts);
 }
 
@@ -195,6 +208,16 @@ void DesktopPresence::copyDiagnostics() {
                 QStringLiteral("menuItems.diagnosticsCopied.message")));
     } catch (const std::logic_error&) {
         // No page to show it on (the window is being built); the clipboard has it anyway.
+    }
+}
+
+void DesktopPresence::openLogFolder() {
+    const QString folder = core::AppLog::folder();
+    // The folder may not exist yet when no file could be written; the file manager is told
+    // anyway, so the employee sees where it would be.
+    QDir().mkpath(folder);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        qCWarning(lcApp).noquote() << "The log folder could not be shown in a file manager";
     }
 }
 
@@ -231,7 +254,8 @@ QCoro::Task<void> DesktopPresence::quitCleanly() {
             co_await provider->client().closeStream();
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Quitting without closing the connection cleanly:" << error.what();
+        qCWarning(lcApp).noquote()
+            << "Quitting without closing the connection cleanly:" << error.what();
     }
     // Work started in the background (a sign-out's clean-up of the credential store, above all)
     // finishes before the program ends, or a signed-out employee would be signed in at the next

@@ -61,6 +61,7 @@ public:
     [[nodiscard]] bool startsAtLogin() const override;
     void setStartsAtLogin(bool enabled) override;
     void copyDiagnostics() override;
+    void openLogFolder() override;
     void quit() override;
 
     // The report copyDiagnostics puts on the clipboard.

@@ -2,6 +2,7 @@
 
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
 #include "core/utilities/log_text.h"
@@ -156,8 +157,8 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
         }
     } catch (const std::exception& error) {
         // The failure's type and status only: its text form may hold a whole response body.
-        qInfo().noquote() << u"Failed call: "_s + endpoint + u"."_s + method;
-        qInfo().noquote() << core::logSafe(logSummary(error), core::limits::loggedFailure);
+        qCInfo(lcRpc).noquote() << u"Failed call: "_s + endpoint + u"."_s + method;
+        qCInfo(lcRpc).noquote() << core::logSafe(logSummary(error), core::limits::loggedFailure);
         throw;
     }
 }
@@ -240,12 +241,12 @@ QCoro::Task<void> RpcClient::openStream() {
                 [host = url.host()](const QList<QSslError>& errors) {
                     const core::CertificateFailure refused(core::classifyCertificateErrors(errors),
                                                            host);
-                    qWarning().noquote()
+                    qCWarning(lcStream).noquote()
                         << u"Streaming connection refused: "_s + refused.description();
                 });
         connect(socket, &QWebSocket::proxyAuthenticationRequired, this, [] {
-            qWarning().noquote() << "Streaming connection refused:"
-                                 << core::ProxyAuthenticationFailure().what();
+            qCWarning(lcStream).noquote()
+                << "Streaming connection refused:" << core::ProxyAuthenticationFailure().what();
         });
         connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this, weak] {

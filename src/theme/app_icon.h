@@ -55,6 +55,7 @@ inline constexpr AppIcon myDevices{"assets/visual/icons/my_devices.svg"};
 inline constexpr AppIcon exit{"assets/visual/icons/exit.svg"};
 inline constexpr AppIcon power{"assets/visual/icons/power.svg"};
 inline constexpr AppIcon copy{"assets/visual/icons/copy.svg"};
+inline constexpr AppIcon folder{"assets/visual/icons/folder.svg"};
 inline constexpr AppIcon doneIcon{"assets/visual/icons/done_icon.svg"};
 inline constexpr AppIcon downArrow{"assets/visual/icons/down_arrow.svg"};
 inline constexpr AppIcon errorIcon{"assets/visual/icons/error_icon.svg"};

@@ -368,6 +368,9 @@ private Q_SLOTS:
                                      core::serviceAddresses(config),
                                      core::proxyFor(config.backendBaseUrl),
                                      false};
+        facts.logFolder = u"~/.local/state/velmo/logs"_s;
+        facts.recentLog = {u"2026-12-17T13:14:57.123Z INFO  velmo.app: Velmo 1.4.0 started"_s,
+                           u"2026-12-17T13:14:58.001Z WARN  velmo.rpc: the last line"_s};
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         const QString report = core::diagnosticsReport(facts, log);
 
@@ -380,7 +383,10 @@ private Q_SLOTS:
              {u"Version: 1.4.0 (build 27)"_s, u"Backend: https://backend.corvane.example/"_s,
               u"Keycloak: https://id.corvane.example"_s,
               u"Proxy: HTTP proxy.corvane.example:3128"_s, u"Credential store: not available"_s,
-              u"errors.internalError (status 500)"_s, u"errors.unauthorized (status 401)"_s}) {
+              u"errors.internalError (status 500)"_s, u"errors.unauthorized (status 401)"_s,
+              u"Log (last 50 lines, oldest first; files in ~/.local/state/velmo/logs)\n"
+              u"  2026-12-17T13:14:57.123Z INFO  velmo.app: Velmo 1.4.0 started\n"
+              u"  2026-12-17T13:14:58.001Z WARN  velmo.rpc: the last line\n"_s}) {
             QVERIFY2(report.contains(fact), qPrintable(fact));
         }
         QCOMPARE(report.count(u"server: connected"_s), 1);

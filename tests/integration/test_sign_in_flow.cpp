@@ -1,9 +1,11 @@
 // Sign-in, start-up check, renewal and sign-out against velmo-devstack on loopback over TLS: the
 // real providers and repositories, Google consent given by the one request the stand-in offers;
-// then the same traffic through a proxy.
+// then the same traffic through a proxy. The program's log file is written throughout, debug
+// lines included, and at the end holds none of the secrets the run held.
 #include "core/auto_update/updater.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/exception/app_exception.h"
+#include "core/logging/app_log.h"
 #include "core/managers/internet_connection_manager.h"
 #include "core/network/system_proxy.h"
 #include "data/auth/auth_repository_impl.h"
@@ -22,8 +24,11 @@
 #include "support/recording_navigation.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -37,14 +42,34 @@ namespace {
 
 constexpr auto employee = "anna.ivanova@corvane.com";
 
-// Every line the program logs during the run, to check that no token reaches the log.
-QStringList& logLines() {
-    static QStringList lines;
+QTemporaryDir& logDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Every line of the log files, oldest first.
+QStringList logLines() {
+    const QDir folder(logDir().path());
+    QStringList lines;
+    for (const QString& name : folder.entryList({u"velmo.log*"_s}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) + lines;
+        }
+    }
     return lines;
 }
 
-void recordLog(QtMsgType, const QMessageLogContext&, const QString& message) {
-    logLines() << message;
+// Every secret the run held: tokens, codes, the PKCE challenge and state, client secrets.
+QStringList& heldSecrets() {
+    static QStringList secrets;
+    return secrets;
+}
+
+void hold(const QString& secret) {
+    if (!secret.isEmpty() && !heldSecrets().contains(secret)) {
+        heldSecrets() << secret;
+    }
 }
 
 // The employee in the browser: asks the stand-in's consent page to approve (or deny) at once and
@@ -57,12 +82,15 @@ public:
         // The employee's browser reaches the stand-in directly, whatever name the program uses.
         consent.setHost(u"127.0.0.1"_s);
         QUrlQuery query(url);
+        hold(query.queryItemValue(u"state"_s));
+        hold(query.queryItemValue(u"code_challenge"_s));
         query.addQueryItem(u"login_hint"_s, QString::fromLatin1(employee));
         query.addQueryItem(approve ? u"auto_approve"_s : u"auto_deny"_s, u"1"_s);
         consent.setQuery(query);
         auto* reply = network.get(QNetworkRequest(consent));
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
             const auto location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            hold(QUrlQuery(location).queryItemValue(u"code"_s));
             reply->deleteLater();
             if (location.isValid()) {
                 network.get(QNetworkRequest(location))->setParent(&network);
@@ -164,11 +192,20 @@ class TestSignInFlow : public QObject {
     void signIn() {
         const auto outcome = test::await(_auth->signIn(), 20000);
         QVERIFY2(outcome.finished && !outcome.error, qPrintable(test::errorMessage(outcome.error)));
+        if (const auto session = _preferences->getSession()) {
+            hold(session->access());
+            hold(session->refresh());
+        }
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        qInstallMessageHandler(recordLog);
+        core::AppLog::Options log;
+        log.folder = logDir().path();
+        log.toStandardError = false;
+        QVERIFY(core::AppLog::install(log));
+        QLoggingCategory::setFilterRules(core::AppLog::debugRules(u"all"_s));
+        hold(test::DevStackProcess::keycloakSecret());
         const QString error = _stack.start({u"--access-ttl"_s, u"100"_s});
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -347,20 +384,57 @@ private Q_SLOTS:
         auto& client = _clients->client();
         QVERIFY(!test::await(client.openStream()).error);
         QTRY_COMPARE_WITH_TIMEOUT(client.streamStatus(), rpc::RpcStreamStatus::disconnected, 20000);
-        QVERIFY(logLines().contains(
-            u"Streaming connection refused: The network's proxy requires authentication"_s));
+        const QStringList lines = logLines();
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+            return line.endsWith(
+                u" velmo.stream: Streaming connection refused: The network's proxy requires "
+                u"authentication"_s);
+        }));
         QVERIFY(proxy.tunnels().isEmpty());
         QVERIFY(proxy.refusals() >= 5);
     }
 
-    void logsNeverHoldATokenOrTheEmployee() {
-        const QByteArray log = _stack.log();
-        QVERIFY(!log.contains("eyJ"));
-        QVERIFY(!log.contains(employee));
-        QVERIFY(!logLines().isEmpty());  // the program did log (HTTP lines, failed calls)
-        for (const auto& line : logLines()) {
-            QVERIFY2(!line.contains(u"eyJ"_s) && !line.contains(u"access_token"_s),
-                     qPrintable(line.left(80)));
+    // Last: every secret the run held, pushed once more through the paths that log (a refused
+    // call, a failing call, a streaming connection refused with its token in the address, the
+    // Google and Keycloak token calls), and none of them in the log files.
+    void logsNeverHoldASecretOrTheEmployee() {
+        signIn();
+        const auto account = test::await(_google->signIn(), 20000);
+        QVERIFY(account.value && *account.value);
+        hold((*account.value)->accessToken);
+        const auto keycloak = test::await(_keycloak->startSession((*account.value)->accessToken));
+        QVERIFY(keycloak.value);
+        hold(keycloak.value->accessToken);
+        hold(keycloak.value->refreshToken);
+        QVERIFY(test::await(_keycloak->refreshSession(u"not-a-refresh-token-0042"_s)).error);
+        hold(u"not-a-refresh-token-0042"_s);
+
+        QCOMPARE(_stack.control(u"failNext"_s, u"endpoint=employee.me&status=500"_s).status / 100,
+                 2);
+        QVERIFY(test::await(_serverPod->me(), 20000).error);
+        QCOMPARE(_stack.control(u"expireSession"_s, u"session=all"_s).status / 100, 2);
+        QVERIFY(test::await(_serverPod->me(), 20000).error);
+        auto& client = _clients->client();
+        QVERIFY(!test::await(client.openStream()).error);
+        QTRY_VERIFY_WITH_TIMEOUT(client.streamStatus() != rpc::RpcStreamStatus::connecting, 20000);
+        test::await(client.closeStream());
+
+        const QByteArray stack = _stack.log();
+        QVERIFY(!stack.contains("eyJ"));
+        QVERIFY(!stack.contains(employee));
+
+        const QStringList lines = logLines();
+        QVERIFY(lines.size() > 20);  // the run did log: HTTP lines, failed calls, the stream
+        QVERIFY(heldSecrets().size() >= 10);
+        const QRegularExpression queryKept(u"://[^\\s?]*\\?(?!…)"_s);
+        for (const auto& line : lines) {
+            for (const auto& secret : heldSecrets()) {
+                QVERIFY2(!line.contains(secret), qPrintable(line.left(120)));
+            }
+            QVERIFY2(!line.contains(u"eyJ"_s) && !line.contains(u"access_token"_s) &&
+                         !line.contains(QString::fromLatin1(employee)),
+                     qPrintable(line.left(120)));
+            QVERIFY2(!queryKept.match(line).hasMatch(), qPrintable(line.left(120)));
         }
     }
 };

@@ -43,7 +43,9 @@ public:
     bool startAtLogin = true;
     int quits = 0;
     int copies = 0;
+    int logFolderOpenings = 0;
     void copyDiagnostics() override { ++copies; }
+    void openLogFolder() override { ++logFolderOpenings; }
     [[nodiscard]] bool startsAtLogin() const override { return startAtLogin; }
     void setStartsAtLogin(bool enabled) override { startAtLogin = enabled; }
     void quit() override { ++quits; }
@@ -126,7 +128,7 @@ private Q_SLOTS:
             titles << entry->accessibleName();
         }
         QCOMPARE(titles, (QStringList{u"Start Velmo when I sign in"_s, u"Copy diagnostics"_s,
-                                      u"Sign out"_s, u"Quit Velmo"_s}));
+                                      u"Open log folder"_s, u"Sign out"_s, u"Quit Velmo"_s}));
         QVERIFY(entries.first()->checkBox()->isChecked());
 
         QTest::mouseClick(entries.first(), Qt::LeftButton);
@@ -134,6 +136,8 @@ private Q_SLOTS:
         QVERIFY(!entries.first()->checkBox()->isChecked());
         QTest::mouseClick(entries.at(1), Qt::LeftButton);
         QCOMPARE(controls->copies, 1);
+        QTest::mouseClick(entries.at(2), Qt::LeftButton);
+        QCOMPARE(controls->logFolderOpenings, 1);
         QTest::mouseClick(entries.last(), Qt::LeftButton);
         QCOMPARE(controls->quits, 1);
     }

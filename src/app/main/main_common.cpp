@@ -5,20 +5,26 @@
 #include "app/di/init_di.h"
 #include "app/main/single_instance.h"
 #include "app/notifications/tray_desktop_notifications.h"
+#include "core/crash/crash_reports.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
+#include "core/logging/app_log.h"
+#include "core/logging/log_categories.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
 #include "core/platform/window/app_controls.h"
 #include "core/platform/window/desktop_window_size_helper.h"
+#include "core_ui/crash/crash_report_dialog.h"
 #include "core_ui/update/update_dialog_prompt.h"
 #include "navigation/app_router.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 
 namespace velmo::app {
@@ -49,11 +55,59 @@ private:
     QPointer<DesktopPresence> _presence;
 };
 
+// Offers the report of a crash of an earlier run, once, over the window when it is first shown
+// (a log-in start waits in the tray until then).
+class CrashReportOffer final : public QObject {
+public:
+    CrashReportOffer(AppWindow& window, core::CrashReport report)
+        : QObject(&window), _window(&window), _report(std::move(report)) {
+        if (window.isVisible()) {
+            QTimer::singleShot(0, this, &CrashReportOffer::show);
+        } else {
+            window.installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Show) {
+            _window->removeEventFilter(this);
+            QTimer::singleShot(0, this, &CrashReportOffer::show);
+        }
+        return false;
+    }
+
+private:
+    void show() {
+        QSettings settings;
+        core::CrashReports::markOffered(_report, settings);
+        auto* dialog = new core_ui::CrashReportDialog(_report.text, _window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        deleteLater();
+    }
+
+    QPointer<AppWindow> _window;
+    core::CrashReport _report;
+};
+
+void offerCrashReport(AppWindow& window) {
+    const QString folder = core::AppLog::folder();
+    core::CrashReports::prune(folder);
+    auto report = core::CrashReports::unoffered(folder, QSettings());
+    if (!report) {
+        return;
+    }
+    qCWarning(lcApp).noquote() << "The last run ended with a crash; its report is"
+                               << QDir::toNativeSeparators(report->path);
+    new CrashReportOffer(window, std::move(*report));
+}
+
 QCoro::Task<void> start(QApplication& application, StartOptions options, RunningApp& running) {
     try {
         running = co_await mainCommon(application, options);
     } catch (const std::exception& error) {
-        qCritical().noquote() << "Velmo could not start:" << error.what();
+        qCCritical(lcApp).noquote() << "Velmo could not start:" << error.what();
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(1); });
     }
 }
@@ -120,9 +174,10 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
 
     co_await std::move(gatherHardware);
     running.window->buildRootView();
+    offerCrashReport(*running.window);
     running.presence->followRouter(*locator.get<navigation::AppRouter>());
     if (options.loginStart && running.presence->hasTray()) {
-        qInfo().noquote() << "Started at log-in: the window waits in the tray";
+        qCInfo(lcApp).noquote() << "Started at log-in: the window waits in the tray";
     } else {
         running.window->show();
     }
@@ -131,11 +186,20 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
 
 int runApplication(int argc, char* argv[], const QString& version, const QString& buildNumber,
                    const std::function<void()>& prepare) {
-    QApplication application(argc, argv);
+    // The log and the crash handler first, so that Qt's own start-up lines and a crash in it
+    // are kept too.
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(version);
+    core::AppLog::install();
+    core::CrashReports::install(core::AppLog::folder(), version, buildNumber);
+
+    QApplication application(argc, argv);
     application.setProperty("buildNumber", buildNumber);
+    core::AppLog::applyDebugSwitch(
+        QSettings().value(QString::fromLatin1(core::AppLog::debugSetting)).toString());
+    qCInfo(lcApp).noquote() << "Velmo" << version << QStringLiteral("(build %1)").arg(buildNumber)
+                            << "starting, process" << QCoreApplication::applicationPid();
     if (prepare) {
         prepare();
     }
@@ -145,10 +209,10 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
     SingleInstance instance;
     switch (instance.claim()) {
         case SingleInstance::Role::secondary:
-            qInfo().noquote() << "Velmo is already running: its window is shown";
+            qCInfo(lcApp).noquote() << "Velmo is already running: its window is shown";
             return 0;
         case SingleInstance::Role::failed:
-            qCritical().noquote() << "Velmo is already running but does not answer";
+            qCCritical(lcApp).noquote() << "Velmo is already running but does not answer";
             return 1;
         case SingleInstance::Role::primary:
             break;

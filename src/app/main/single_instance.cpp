@@ -1,5 +1,7 @@
 #include "app/main/single_instance.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -87,7 +89,8 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait) {
     }
     if (_lock.error() != QLockFile::LockFailedError) {
         // Without a lock there is no telling: run rather than refuse to start.
-        qWarning().noquote() << "The single-instance lock cannot be created:" << _lock.fileName();
+        qCWarning(lcTray).noquote()
+            << "The single-instance lock cannot be created:" << _lock.fileName();
         listen();
         return Role::primary;
     }
@@ -99,8 +102,8 @@ void SingleInstance::listen() {
     QLocalServer::removeServer(_key);
     if (!_server.listen(_key)) {
         // This copy runs on; a later start just cannot hand over to it.
-        qWarning().noquote() << "The single-instance socket cannot listen:"
-                             << _server.errorString();
+        qCWarning(lcTray).noquote()
+            << "The single-instance socket cannot listen:" << _server.errorString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/notifications/tray_desktop_notifications.h"
 
 #include "app/tray/tray_controller.h"
+#include "core/logging/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -19,7 +20,8 @@ QCoro::Task<void> TrayDesktopNotifications::setUp(const QString&) {
         static bool logged = false;
         if (!logged) {
             logged = true;
-            qInfo().noquote() << "Desktop notifications are off: this desktop has no system tray";
+            qCInfo(lcTray).noquote()
+                << "Desktop notifications are off: this desktop has no system tray";
         }
     }
     co_return;

@@ -1,6 +1,7 @@
 #include "core/async/tasks.h"
 
 #include "core/async/detached_tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 
 #include <QCoroTimer>
@@ -32,10 +33,11 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, const char* what) {
         co_await std::move(task);
     } catch (const std::exception& error) {
         // A failure's text may quote a server.
-        qWarning().noquote() << "Background task" << what << "failed:"
-                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
+        qCWarning(lcApp).noquote()
+            << "Background task" << what
+            << "failed:" << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     } catch (...) {
-        qWarning().noquote() << "Background task" << what << "failed";
+        qCWarning(lcApp).noquote() << "Background task" << what << "failed";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/auto_update/app_auto_update_repository_impl.h"
 
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 
 #include <QDebug>
@@ -22,8 +23,9 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::setUpAutoUpdate() {
     try {
         _updater->setUp();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Automatic updates could not be set up:"
-                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
+        qCWarning(lcUpdate).noquote()
+            << "Automatic updates could not be set up:"
+            << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
 }
 
@@ -34,8 +36,9 @@ QCoro::Task<void> AppAutoUpdateRepositoryImpl::checkUpdate() {
     try {
         _updater->checkInForeground();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Update check could not start:"
-                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
+        qCWarning(lcUpdate).noquote()
+            << "Update check could not start:"
+            << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/auto_update/release_download.h"
 
 #include "core/auto_update/release_signature.h"
+#include "core/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -69,23 +70,23 @@ void ReleaseDownload::start() {
     const auto signature = ReleaseSignature::decodeSignature(_release.edSignature);
     if (_release.length <= 0 || !signature ||
         _publicKey.size() != ReleaseSignature::publicKeySize) {
-        qWarning().noquote() << "Update download: version" << _release.displayVersion
-                             << "has no size, no signature or no key to check it with";
+        qCWarning(lcUpdate).noquote() << "Update download: version" << _release.displayVersion
+                                      << "has no size, no signature or no key to check it with";
         fail(Failure::notSigned);
         return;
     }
     _folder = std::make_unique<QTemporaryDir>(_folderRoot + u"/velmo-update-XXXXXX"_s);
     if (!_folder->isValid()) {
-        qWarning().noquote() << "Update download: no folder for the installer:"
-                             << _folder->errorString();
+        qCWarning(lcUpdate).noquote()
+            << "Update download: no folder for the installer:" << _folder->errorString();
         fail(Failure::notSaved);
         return;
     }
     _file.setFileName(_folder->filePath(safeFileName(_release.downloadUrl)));
     // Unbuffered: a full disk shows on the write that meets it, not at some later flush.
     if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        qWarning().noquote() << "Update download: the installer cannot be saved:"
-                             << _file.errorString();
+        qCWarning(lcUpdate).noquote()
+            << "Update download: the installer cannot be saved:" << _file.errorString();
         fail(Failure::notSaved);
         return;
     }
@@ -127,8 +128,8 @@ void ReleaseDownload::onMetaData() {
     }
     const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
     if (status == 200 && length.isValid() && length.toLongLong() != total()) {
-        qWarning().noquote() << "Update download: the server's file is" << length.toLongLong()
-                             << "bytes, the feed says" << total();
+        qCWarning(lcUpdate).noquote() << "Update download: the server's file is"
+                                      << length.toLongLong() << "bytes, the feed says" << total();
         fail(Failure::wrongLength);
     }
 }
@@ -138,8 +139,8 @@ void ReleaseDownload::onReadyRead() {
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
         // An error page is never read, however long the server goes on with it.
-        qWarning().noquote() << "Update download from" << loggedAddress(_release.downloadUrl)
-                             << "failed:" << status;
+        qCWarning(lcUpdate).noquote()
+            << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status;
         fail(Failure::unreachable);
         return;
     }
@@ -150,13 +151,13 @@ void ReleaseDownload::onReadyRead() {
     while (_reply && _reply->bytesAvailable() > 0) {
         const QByteArray chunk = _reply->read(readBufferSize);
         if (_received + chunk.size() > total()) {
-            qWarning().noquote() << "Update download: more bytes than the feed states";
+            qCWarning(lcUpdate).noquote() << "Update download: more bytes than the feed states";
             fail(Failure::wrongLength);
             return;
         }
         if (_file.write(chunk) != chunk.size()) {
-            qWarning().noquote() << "Update download: the installer cannot be saved:"
-                                 << _file.errorString();
+            qCWarning(lcUpdate).noquote()
+                << "Update download: the installer cannot be saved:" << _file.errorString();
             fail(Failure::notSaved);
             return;
         }
@@ -166,7 +167,7 @@ void ReleaseDownload::onReadyRead() {
 }
 
 void ReleaseDownload::onSilence() {
-    qWarning().noquote() << "Update download: the server went silent";
+    qCWarning(lcUpdate).noquote() << "Update download: the server went silent";
     fail(_received > 0 ? Failure::interrupted : Failure::unreachable);
 }
 
@@ -183,16 +184,17 @@ void ReleaseDownload::onFinished() {
     const auto error = _reply->error();
     if (error != QNetworkReply::NoError || status != 200) {
         // The address is public; the answer's body is never logged.
-        qWarning().noquote() << "Update download from" << loggedAddress(_release.downloadUrl)
-                             << "failed:" << status << _reply->errorString();
+        qCWarning(lcUpdate).noquote()
+            << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status
+            << _reply->errorString();
         const bool broken = _received > 0 && status == 200;
         fail(broken ? Failure::interrupted : Failure::unreachable);
         return;
     }
     dropReply();
     if (_received != total()) {
-        qWarning().noquote() << "Update download: the connection ended after" << _received << "of"
-                             << total() << "bytes";
+        qCWarning(lcUpdate).noquote() << "Update download: the connection ended after" << _received
+                                      << "of" << total() << "bytes";
         fail(Failure::interrupted);
         return;
     }
@@ -214,8 +216,9 @@ void ReleaseDownload::verify() {
         _file.close();
     }
     if (!valid) {
-        qWarning().noquote() << "Update download: the installer's signature does not match;"
-                             << "it was deleted";
+        qCWarning(lcUpdate).noquote()
+            << "Update download: the installer's signature does not match;"
+            << "it was deleted";
         fail(Failure::badSignature);
         return;
     }

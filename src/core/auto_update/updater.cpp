@@ -6,6 +6,7 @@
 #include "core/auto_update/installer_launch.h"
 #include "core/auto_update/release_download.h"
 #include "core/auto_update/release_signature.h"
+#include "core/logging/log_categories.h"
 #include "core/managers/package_info_manager.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
@@ -90,8 +91,9 @@ QCoro::Task<Updater::CheckResult> Updater::check(CheckKind kind) {
     try {
         result = co_await checkFeed(kind);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Update check failed:"
-                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
+        qCWarning(lcUpdate).noquote()
+            << "Update check failed:"
+            << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
     }
     _checking = false;
     Q_EMIT checkFinished(result);
@@ -107,24 +109,25 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (guard.breach() != ReplyGuard::Breach::none) {
-        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
-                             << "could not be read:" << guard.breachText();
+        qCWarning(lcUpdate).noquote() << "Update feed" << feedUrl.toDisplayString()
+                                      << "could not be read:" << guard.breachText();
         co_return CheckResult::Failed;
     }
     // The company publishes feeds for the platforms it ships to; a build for another platform
     // simply has no updates, which is said once, not every hour.
     if (status == 404) {
         if (!_toldNoFeed) {
-            qInfo().noquote() << "No update feed is published for this platform at"
-                              << feedUrl.toDisplayString();
+            qCInfo(lcUpdate).noquote()
+                << "No update feed is published for this platform at" << feedUrl.toDisplayString();
             _toldNoFeed = true;
         }
         co_return CheckResult::NoFeed;
     }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         // The address is public configuration; the answer's body is never logged.
-        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
-                             << "could not be read:" << status << logSafe(reply->errorString());
+        qCWarning(lcUpdate).noquote()
+            << "Update feed" << feedUrl.toDisplayString() << "could not be read:" << status
+            << logSafe(reply->errorString());
         co_return CheckResult::Failed;
     }
     int items = 0;
@@ -137,8 +140,8 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
         return !InstallerLaunchPlan::isInstallerFor(release.downloadUrl);
     });
     if (releases.empty()) {
-        qWarning().noquote() << "Update feed" << feedUrl.toDisplayString()
-                             << "lists no usable release";
+        qCWarning(lcUpdate).noquote()
+            << "Update feed" << feedUrl.toDisplayString() << "lists no usable release";
         co_return CheckResult::Failed;
     }
     const auto latest = Appcast::latest(releases, _systemVersion);
@@ -149,8 +152,8 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
     const AppInfo app = co_await PackageInfoManager::getAppInfo();
     const auto comparison = Appcast::compareWithProgram(*latest, app.version, app.buildNumber);
     if (!comparison) {
-        qWarning().noquote() << "Update check: the program's version" << app.version
-                             << "is not a dotted version";
+        qCWarning(lcUpdate).noquote()
+            << "Update check: the program's version" << app.version << "is not a dotted version";
         co_return CheckResult::Failed;
     }
     if (*comparison <= 0) {
@@ -163,7 +166,8 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
     if (auto prompt = _promptProvider ? _promptProvider() : nullptr) {
         prompt->showUpdate(UpdateOffer{*latest, app.version, shared_from_this()});
     } else {
-        qInfo().noquote() << "Version" << logSafe(latest->displayVersion) << "is available";
+        qCInfo(lcUpdate).noquote()
+            << "Version" << logSafe(latest->displayVersion) << "is available";
     }
     co_return CheckResult::UpdateAvailable;
 }
@@ -180,12 +184,12 @@ bool Updater::install(ReleaseDownload& download, QString* error) {
         return false;
     }
     if (!InstallerLaunchPlan::start(download.filePath(), error)) {
-        qWarning().noquote() << "The installer could not be started:" << *error;
+        qCWarning(lcUpdate).noquote() << "The installer could not be started:" << *error;
         return false;
     }
     download.keepFile();
-    qInfo().noquote() << "Installer of version" << logSafe(download.release().displayVersion)
-                      << "started";
+    qCInfo(lcUpdate).noquote() << "Installer of version"
+                               << logSafe(download.release().displayVersion) << "started";
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/config/app_config.h"
 
 #include "core/auto_update/release_signature.h"
+#include "core/logging/log_redaction.h"
 #include "core/network/url_policy.h"
 
 #include <QFile>
@@ -81,6 +82,8 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
     config.googleClientSecret = text(object, u"googleClientSecret"_s, false);
     config.googleAuthorizationEndpoint = text(object, u"googleAuthorizationEndpoint"_s, true);
     config.googleTokenEndpoint = text(object, u"googleTokenEndpoint"_s, true);
+    registerLogSecret(config.keycloakClientSecret);
+    registerLogSecret(config.googleClientSecret);
 
     checkUrl(config.backendBaseUrl, u"backendBaseUrl"_s, false);
     checkUrl(config.keycloakBaseUrl, u"keycloakBaseUrl"_s, false);

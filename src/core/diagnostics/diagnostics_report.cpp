@@ -79,6 +79,16 @@ QString diagnosticsReport(const DiagnosticsFacts& facts, const DiagnosticsLog& l
             : u"not available (the sign-in is kept for this run only)"_s);
     appendEntries(lines, u"Connection changes"_s, log.connectionChanges());
     appendEntries(lines, u"Errors"_s, log.errors());
+    lines << QString()
+          << u"Log (last %1 lines, oldest first; files in %2)"_s.arg(
+                 QString::number(diagnosticsLogLines),
+                 facts.logFolder.isEmpty() ? u"an unknown folder"_s : facts.logFolder);
+    if (facts.recentLog.isEmpty()) {
+        lines << u"  none"_s;
+    }
+    for (const auto& line : facts.recentLog) {
+        lines << u"  "_s + line;
+    }
     return lines.join(u'\n') + u'\n';
 }
 

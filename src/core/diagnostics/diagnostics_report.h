@@ -1,7 +1,7 @@
 // The plain-text report the employee copies into a support ticket: the program and the system,
-// where Velmo connects and through which proxy, whether the credential store works, and the
-// recent connection changes and errors. Addresses lose any user name, password, query or
-// fragment; no secret, token or body is ever part of it.
+// where Velmo connects and through which proxy, whether the credential store works, the recent
+// connection changes and errors, and the last lines of the log. Addresses lose any user name,
+// password, query or fragment; no secret, token or body is ever part of it.
 #pragma once
 
 #include "core/config/app_config.h"
@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,7 +26,14 @@ struct DiagnosticsFacts {
     QString proxy;
     // Whether the sign-in can be kept in the operating system's credential store.
     std::optional<bool> credentialStoreAvailable;
+    // Where the log files are, with the home folder as "~".
+    QString logFolder;
+    // The log's last lines, oldest first, as the log file has them.
+    QStringList recentLog;
 };
+
+// Log lines a report carries.
+inline constexpr int diagnosticsLogLines = 50;
 
 // The configured addresses of `config`; never its secrets or client ids.
 [[nodiscard]] QList<QPair<QString, QString>> serviceAddresses(const AppConfig& config);

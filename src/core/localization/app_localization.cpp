@@ -1,5 +1,7 @@
 #include "core/localization/app_localization.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -78,7 +80,7 @@ void AppLocalization::initialize() {
     try {
         builtIn = readFile(QString::fromLatin1(builtInFile));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Built-in translations unavailable:" << error.what();
+        qCWarning(lcUi).noquote() << "Built-in translations unavailable:" << error.what();
     }
     QJsonObject shipped = builtIn;
     const QString shippedPath = QCoreApplication::applicationDirPath() + u'/' +
@@ -86,7 +88,7 @@ void AppLocalization::initialize() {
     try {
         shipped = readFile(shippedPath);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Using the built-in translations:" << error.what();
+        qCWarning(lcUi).noquote() << "Using the built-in translations:" << error.what();
     }
     install(shipped, builtIn);
 }

@@ -1,5 +1,6 @@
 #include "core/network/system_proxy.h"
 
+#include "core/logging/log_categories.h"
 #include "core/network/url_policy.h"
 #include "core/platform/desktop_settings.h"
 
@@ -129,9 +130,9 @@ QList<QNetworkProxy> SystemProxyFactory::queryProxy(const QNetworkProxyQuery& qu
             // Queried from Qt's network threads too.
             static std::atomic_bool warned = false;
             if (!warned.exchange(true)) {
-                qWarning(
-                    "A proxy variable is not a usable http:// or socks5:// proxy; "
-                    "connecting directly");
+                qCWarning(lcRpc,
+                          "A proxy variable is not a usable http:// or socks5:// proxy; "
+                          "connecting directly");
             }
             return {QNetworkProxy::NoProxy};
         }

@@ -1,6 +1,8 @@
 #include "core_ui/update/update_dialog.h"
 
 #include "core/localization/app_localization.h"
+#include "core/logging/log_categories.h"
+#include "core_ui/dialog/dialog_parts.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
@@ -20,27 +22,12 @@ namespace velmo::core_ui {
 using namespace Qt::StringLiterals;
 using core::AppLocalization;
 using core::ReleaseDownload;
+using dialog::makeButton;
+using dialog::makeLabel;
+using dialog::stylePrimary;
+using dialog::styleSecondary;
 
 namespace {
-
-QLabel* makeLabel(const QString& text, const theme::TextStyle& style, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(theme::styles::textButtonLabel.font());
-    return button;
-}
 
 QString failureText(ReleaseDownload::Failure failure) {
     switch (failure) {
@@ -61,25 +48,6 @@ QString failureText(ReleaseDownload::Failure failure) {
             break;
     }
     return {};
-}
-
-void styleSecondary(QPushButton* button) {
-    const auto& colors = theme::colors();
-    button->setStyleSheet(
-        u"QPushButton { color: %1; background: %2; border: 1px solid %3;"
-        u" border-radius: 8px; padding: 9px 20px; }"
-        u"QPushButton:hover { background: %4; }"_s.arg(
-            colors.primaryInterface().name(), colors.primary().name(), colors.border().name(),
-            colors.fill().name()));
-}
-
-void stylePrimary(QPushButton* button) {
-    const auto& colors = theme::colors();
-    button->setStyleSheet(
-        u"QPushButton { color: %1; background: %2; border: none;"
-        u" border-radius: 8px; padding: 10px 22px; }"
-        u"QPushButton:hover { background: %3; }"_s.arg(
-            colors.primary().name(), colors.accent().name(), colors.accent().darker(110).name()));
 }
 
 }  // namespace
@@ -109,10 +77,7 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
     setObjectName(u"updateDialog"_s);
     setWindowTitle(AppLocalization::translate("updateDialog.title"));
     setFixedWidth(460);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.primary());
-    setPalette(palette);
+    dialog::paintAsPanel(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -363,7 +328,8 @@ void UpdateDialog::openInBrowser(const QUrl& url) {
         return;
     }
     if (!_openUrl || !_openUrl(url)) {
-        qWarning().noquote() << "Could not open" << url.toDisplayString() << "in the browser";
+        qCWarning(lcUpdate).noquote()
+            << "Could not open" << url.toDisplayString() << "in the browser";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/api_core/api_provider_core.h"
 
 #include "core/async/delete_later.h"
+#include "core/logging/log_categories.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
 #include "data/api_core/http_client_exception.h"
@@ -80,7 +81,7 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
         body = jsonEncode(query.body());
     }
 
-    qDebug().noquote() << u"--> POST "_s + loggedUrl(url);
+    qCDebug(lcRpc).noquote() << u"--> POST "_s + loggedUrl(url);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->post(request, body));
     core::ReplyGuard guard(reply.get(), _limits);
     co_await qCoro(reply.get()).waitForFinished();
@@ -88,22 +89,22 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (guard.isTimeout()) {
         // As for a server that cannot be reached: no answer.
-        qDebug().noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
+        qCDebug(lcRpc).noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
         throw HttpClientException(std::nullopt, guard.breachText());
     }
     if (guard.breach() != core::ReplyGuard::Breach::none) {
-        qDebug().noquote() << u"<-- failed (answer too large) "_s + loggedUrl(url);
+        qCDebug(lcRpc).noquote() << u"<-- failed (answer too large) "_s + loggedUrl(url);
         throw HttpClientException(
             status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt,
             guard.breachText());
     }
     if (!status.isValid()) {
-        qDebug().noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
+        qCDebug(lcRpc).noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
         core::throwIfRefused(*reply);
         throw HttpClientException(std::nullopt, reply->errorString());
     }
     const int code = status.toInt();
-    qDebug().noquote() << u"<-- "_s + QString::number(code) + u" "_s + loggedUrl(url);
+    qCDebug(lcRpc).noquote() << u"<-- "_s + QString::number(code) + u" "_s + loggedUrl(url);
     if (code < 200 || code > 299) {
         throw HttpClientException(code,
                                   u"Request failed with status code "_s + QString::number(code));

@@ -1,5 +1,7 @@
 #include "data/keycloak/keycloak_session.h"
 
+#include "core/logging/log_redaction.h"
+
 #include <stdexcept>
 
 namespace velmo::data {
@@ -19,7 +21,11 @@ QString tokenText(const QJsonObject& json, const QString& member) {
 }  // namespace
 
 KeycloakSession KeycloakSession::fromJson(const QJsonObject& json) {
-    return {tokenText(json, u"access_token"_s), tokenText(json, u"refresh_token"_s)};
+    KeycloakSession session{tokenText(json, u"access_token"_s),
+                            tokenText(json, u"refresh_token"_s)};
+    core::registerLogSecret(session.accessToken);
+    core::registerLogSecret(session.refreshToken);
+    return session;
 }
 
 QJsonObject KeycloakSession::toJson() const {

@@ -1,5 +1,6 @@
 #include "data/local_notification/local_notification_service.h"
 
+#include "core/logging/log_categories.h"
 #include "core/managers/package_info_manager.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ QCoro::Task<void> LocalNotificationService::init() {
         _available = true;
     } catch (const std::exception& error) {
         _available = false;
-        qWarning().noquote() << "Desktop notifications could not be set up:" << error.what();
+        qCWarning(lcTray).noquote() << "Desktop notifications could not be set up:" << error.what();
     }
 }
 

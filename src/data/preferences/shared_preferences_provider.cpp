@@ -1,6 +1,8 @@
 #include "data/preferences/shared_preferences_provider.h"
 
 #include "core/config/limits.h"
+#include "core/logging/log_categories.h"
+#include "core/logging/log_redaction.h"
 #include "data/preferences/stored_entries.h"
 #include "rpc/rpc_exceptions.h"
 
@@ -22,7 +24,10 @@ std::optional<protocol::authorization::AuthSession> readSession(const QString& t
         return std::nullopt;
     }
     try {
-        return readStoredSession(text.toUtf8());
+        auto session = readStoredSession(text.toUtf8());
+        core::registerLogSecret(session.access());
+        core::registerLogSecret(session.refresh());
+        return session;
     } catch (const rpc::FormatException&) {
         return std::nullopt;
     }
@@ -68,7 +73,7 @@ QCoro::Task<void> SharedPreferencesProvider::initialize() {
         co_return;
     }
     if (_sessionText && !readSession(*_sessionText)) {
-        qWarning().noquote() << "The stored session cannot be read; it is removed";
+        qCWarning(lcAuth).noquote() << "The stored session cannot be read; it is removed";
         auto drop = removeSession();
         co_await std::move(drop);
     }
@@ -79,7 +84,7 @@ void SharedPreferencesProvider::dropUnreadableUser() {
     if (!value.isValid() || value.isNull() || readUser(value.toString())) {
         return;
     }
-    qWarning().noquote() << "The stored user cannot be read; it is removed";
+    qCWarning(lcAuth).noquote() << "The stored user cannot be read; it is removed";
     removeSetting(key(userKey));
 }
 
@@ -89,8 +94,9 @@ void SharedPreferencesProvider::fallBackToMemory(const std::exception& error) {
     }
     _volatileSession = true;
     // The message names the store's problem, never the secret.
-    qWarning().noquote() << "The credential store cannot keep the session; it is kept for this"
-                         << "run only:" << error.what();
+    qCWarning(lcAuth).noquote()
+        << "The credential store cannot keep the session; it is kept for this"
+        << "run only:" << error.what();
 }
 
 QCoro::Task<bool> SharedPreferencesProvider::writeSecret(std::optional<QString> text) {
@@ -138,6 +144,8 @@ std::optional<protocol::authorization::AuthSession> SharedPreferencesProvider::g
 
 QCoro::Task<bool> SharedPreferencesProvider::setSession(
     protocol::authorization::AuthSession session) {
+    core::registerLogSecret(session.access());
+    core::registerLogSecret(session.refresh());
     const QString text = QString::fromUtf8(rpc::writeJson(session.toJson()));
     _sessionText = text;  // later reads see it before it is persisted
     auto write = writeSecret(text);

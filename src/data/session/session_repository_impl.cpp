@@ -1,6 +1,7 @@
 #include "data/session/session_repository_impl.h"
 
 #include "core/async/tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 #include "data/device_info/device_info_mapper.h"
 #include "data/session/helper/session_lifetime_helper.h"
@@ -50,7 +51,7 @@ QCoro::Task<bool> SessionRepositoryImpl::isSessionValid() {
     }
     if (!readLifetime) {
         // Tokens that cannot be read sign nobody in: the session counts as absent.
-        qWarning().noquote() << "The stored session's tokens cannot be read; it is removed";
+        qCWarning(lcAuth).noquote() << "The stored session's tokens cannot be read; it is removed";
         auto remove = _preferences->removeSession();
         co_await std::move(remove);
         co_return false;
@@ -71,14 +72,15 @@ QCoro::Task<bool> SessionRepositoryImpl::isSessionValid() {
             auto refresh = self->_refreshSession(std::move(session));
             co_await std::move(refresh);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Renewing the session failed:"
-                                 << core::logSafe(QString::fromUtf8(error.what()),
-                                                  core::limits::loggedFailure);
+            qCWarning(lcAuth).noquote()
+                << "Renewing the session failed:"
+                << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
         }
     }(this, *session);
     auto bounded = core::finishesWithin(std::move(renewal), _renewalLimit, "renewing the session");
     if (!co_await std::move(bounded)) {
-        qWarning().noquote() << "Renewing the session takes too long; starting with the old one";
+        qCWarning(lcAuth).noquote()
+            << "Renewing the session takes too long; starting with the old one";
     }
     co_return true;
 }
@@ -109,9 +111,9 @@ QCoro::Task<void> SessionRepositoryImpl::endSession() {
             auto logout = _sessionApi->endSession();
             co_await std::move(logout);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The backend logout failed:"
-                                 << core::logSafe(QString::fromUtf8(error.what()),
-                                                  core::limits::loggedFailure);
+            qCWarning(lcAuth).noquote()
+                << "The backend logout failed:"
+                << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "data/web_sockets/streaming_connection_handler.h"
 
 #include "core/async/tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 
 #include <QDebug>
@@ -36,9 +37,9 @@ QCoro::Task<void> StreamingConnectionHandler::connect() {
         co_await std::move(opening);
     } catch (const std::exception& error) {
         // Nothing was opened, so no drop will be reported: count down as after one.
-        qWarning().noquote() << "Opening the streaming connection failed:"
-                             << core::logSafe(QString::fromUtf8(error.what()),
-                                              core::limits::loggedFailure);
+        qCWarning(lcStream).noquote()
+            << "Opening the streaming connection failed:"
+            << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
         if (alive.lock() && !_disposed) {
             _onConnectionStatusChanged();
         }
@@ -129,7 +130,7 @@ QCoro::Task<void> StreamingConnectionHandler::_onCountDown() {
                 auto opening = _client.openStream();
                 co_await std::move(opening);
             } catch (const std::exception& error) {
-                qWarning().noquote()
+                qCWarning(lcStream).noquote()
                     << "Reopening the streaming connection failed:"
                     << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
                 failed = true;

@@ -125,6 +125,8 @@ void HomeContent::setUser(const domain::User& user) {
     if (controls) {
         items.append({core::AppLocalization::translate("menuItems.copyDiagnostics"),
                       theme::icons::copy, [controls] { controls->copyDiagnostics(); }});
+        items.append({core::AppLocalization::translate("menuItems.openLogFolder"),
+                      theme::icons::folder, [controls] { controls->openLogFolder(); }});
     }
     items.append({core::AppLocalization::translate("menuItems.logout"), theme::icons::exit,
                   [this] { onLogoutTap(); }});

@@ -2,6 +2,7 @@
 
 #include "core/di/service_locator.h"
 
+#include "core/logging/log_categories.h"
 #include "core_ui/welcome/welcome_text_widget.h"
 #include "ui_kit/components/app_loader.h"
 
@@ -36,7 +37,7 @@ SplashScreen::SplashScreen(QWidget* parent, std::shared_ptr<SplashBloc> bloc)
             _bloc.reset(SplashBloc::create());
         } catch (const core::LocatorError& error) {
             // A build without the sign-in services cannot decide; it stays here rather than crash.
-            qCritical() << "Splash page cannot decide:" << error.what();
+            qCCritical(lcUi) << "Splash page cannot decide:" << error.what();
         }
     });
 }

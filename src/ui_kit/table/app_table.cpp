@@ -1,5 +1,6 @@
 #include "ui_kit/table/app_table.h"
 
+#include "core/logging/log_categories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/accessibility/accessibility.h"
 
@@ -99,8 +100,8 @@ QList<AppTableCell*> AppTable::buildCells(const AppTableRow& row) {
     QList<QWidget*> contents = row.build();
     if (contents.size() != columnCount) {
         // A row type that does not match its header: show what fits, never crash.
-        qWarning() << "A table row built" << contents.size() << "cells for" << columnCount
-                   << "columns";
+        qCWarning(lcUi) << "A table row built" << contents.size() << "cells for" << columnCount
+                        << "columns";
         while (contents.size() > columnCount) {
             delete contents.takeLast();
         }

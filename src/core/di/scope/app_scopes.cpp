@@ -1,6 +1,7 @@
 #include "core/di/scope/app_scopes.h"
 
 #include "core/async/tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 
 #include <QDebug>
@@ -34,7 +35,8 @@ bool AppScopes::pushScope(AppScopeType type) {
         throw std::runtime_error("Scope not found");
     }
     if (topScopeType() == type) {
-        qWarning().noquote() << "Not pushing" << toString(type) << "again: it is already on top";
+        qCWarning(lcApp).noquote()
+            << "Not pushing" << toString(type) << "again: it is already on top";
         return false;
     }
     const AppScope scope = *found;
@@ -56,8 +58,9 @@ QCoro::Task<void> AppScopes::runOnReady(std::weak_ptr<bool> pushAlive, ServiceLo
             std::chrono::milliseconds{0});  // readiness is never reported inside the push
         co_await locator->allReady();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A service of the scope failed to start:"
-                             << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
+        qCWarning(lcApp).noquote()
+            << "A service of the scope failed to start:"
+            << logSafe(QString::fromUtf8(error.what()), limits::loggedFailure);
         const auto alive = pushAlive.lock();
         if (alive && *alive && onFailed) {
             onFailed();

@@ -1,6 +1,7 @@
 #include "core/platform/auto_launch/auto_launch_service.h"
 
 #include "core/async/tasks.h"
+#include "core/logging/log_categories.h"
 #include "core/managers/package_info_manager.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ QCoro::Task<void> AutoLaunchService::setEnabled(bool enabled) {
     _settings->setValue(QString::fromLatin1(enabledKey), enabled);
     _settings->sync();
     if (_settings->status() != QSettings::NoError) {
-        qWarning().noquote() << "The start at log-in choice could not be saved";
+        qCWarning(lcTray).noquote() << "The start at log-in choice could not be saved";
     }
     co_await setup();
 }
@@ -65,8 +66,9 @@ QCoro::Task<void> AutoLaunchService::setup() {
     if (!_buildFolder.isEmpty()) {
         const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(_buildFolder)) + u'/';
         if (QDir::cleanPath(QDir::fromNativeSeparators(path)).startsWith(folder)) {
-            qInfo().noquote() << "Start at log-in is not registered for a program in its build "
-                                 "folder";
+            qCInfo(lcTray).noquote()
+                << "Start at log-in is not registered for a program in its build "
+                   "folder";
             co_return;
         }
     }

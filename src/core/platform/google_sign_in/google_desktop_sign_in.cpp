@@ -3,6 +3,8 @@
 #include "core/async/cancellation.h"
 #include "core/async/delete_later.h"
 #include "core/exception/app_exception.h"
+#include "core/logging/log_categories.h"
+#include "core/logging/log_redaction.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
 #include "core/platform/google_sign_in/google_token_answer.h"
@@ -89,6 +91,8 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     const quint64 generation = _generation;
     const QString verifier = makeCodeVerifier();
     const QString state = randomUrlSafe(24);
+    registerLogSecret(verifier);
+    registerLogSecret(state);
 
     auto listener = std::make_unique<LoopbackRedirectListener>(state);
     if (!listener->listen(_config.attemptLifetime)) {
@@ -111,7 +115,7 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     _signInLink = url;
     if (!_browser->open(url)) {
         // The page offers the link to copy; the listener waits for it all the same.
-        qWarning().noquote() << "Google sign-in: the system browser could not be opened";
+        qCWarning(lcAuth).noquote() << "Google sign-in: the system browser could not be opened";
     }
 
     // Wait for the one request that carries our state, or for the attempt to end otherwise.
@@ -126,6 +130,7 @@ QCoro::Task<std::optional<GoogleAccount>> GoogleDesktopSignIn::signIn() {
     if (!redirect->code) {
         co_return std::nullopt;  // cancelled or refused in the browser
     }
+    registerLogSecret(*redirect->code);
     auto exchange = exchangeCode(*redirect->code, verifier, redirectUri);
     auto account = co_await std::move(exchange);
     if (!alive.expired() && generation == _generation) {

@@ -1,5 +1,6 @@
 #include "core/platform/google_sign_in/google_token_answer.h"
 
+#include "core/logging/log_redaction.h"
 #include "core/utilities/jwt.h"
 
 #include <QJsonDocument>
@@ -19,6 +20,7 @@ GoogleAccount readGoogleTokenAnswer(QByteArrayView body) {
     }
     GoogleAccount account;
     account.accessToken = accessToken;
+    registerLogSecret(accessToken);
     if (const auto idToken = tokens.value(u"id_token"_s).toString(); !idToken.isEmpty()) {
         account.idToken = idToken;
         try {

@@ -1,6 +1,6 @@
 // What the employee's menu can ask of the running program as a whole, beyond the pages: whether
-// it starts at log-in, a diagnostics report for the IT desk, and quitting it. The application
-// registers the implementation; where none is registered the menu offers neither.
+// it starts at log-in, a diagnostics report and the log folder for the IT desk, and quitting it.
+// The application registers the implementation; where none is registered the menu offers neither.
 #pragma once
 
 namespace velmo::core {
@@ -14,6 +14,8 @@ public:
     virtual void setStartsAtLogin(bool enabled) = 0;
     // Puts the plain-text diagnostics report on the clipboard and confirms it.
     virtual void copyDiagnostics() = 0;
+    // Shows the folder of the log files and crash reports in the system's file manager.
+    virtual void openLogFolder() = 0;
     // Ends the program cleanly: the streaming connection is closed first.
     virtual void quit() = 0;
 };

@@ -1,6 +1,7 @@
 #include "pages/my_devices/bloc/my_devices_bloc.h"
 
 #include "core/di/service_locator.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/device_info/device_info_service.h"
 #include "core_ui/popup/error_popup_notification.h"
 #include "navigation/app_router.h"
@@ -51,8 +52,8 @@ QCoro::Task<std::optional<core::DeviceInfo>> MyDevicesBloc::readThisComputer() {
         co_return co_await _thisComputer();
     } catch (const std::exception& error) {
         // The list is still worth showing; it just has no row marked as this computer.
-        qWarning().noquote() << "My devices cannot tell which one is this computer:"
-                             << error.what();
+        qCWarning(lcUi).noquote() << "My devices cannot tell which one is this computer:"
+                                  << error.what();
         co_return std::nullopt;
     }
 }

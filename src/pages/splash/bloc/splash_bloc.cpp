@@ -2,6 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
+#include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 #include "navigation/app_router.h"
 
@@ -41,9 +42,9 @@ QCoro::Task<void> SplashBloc::onInit() {
             auto check = _deps.checkUpdate->execute(core::noParams);
             co_await std::move(check);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Update check failed:"
-                                 << core::logSafe(QString::fromUtf8(error.what()),
-                                                  core::limits::loggedFailure);
+            qCWarning(lcUpdate).noquote()
+                << "Update check failed:"
+                << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
         }
     }
     auto isAuthorized = _deps.isAuthorized->execute(core::noParams);
