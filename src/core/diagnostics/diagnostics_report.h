@@ -25,6 +25,8 @@ struct DiagnosticsFacts {
     QString proxy;
     // Whether the sign-in can be kept in the operating system's credential store.
     std::optional<bool> credentialStoreAvailable;
+    // Built with the development deployment file.
+    bool developmentBuild = false;
 };
 
 // The configured addresses of `config`; never its secrets or client ids.
