@@ -26,6 +26,8 @@ namespace {
 QLabel* makeLabel(const QString& text, const theme::TextStyle& style, const QColor& color,
                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    // Versions and titles come from the feed: never read as rich text.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -56,6 +58,10 @@ QString failureText(ReleaseDownload::Failure failure) {
             return AppLocalization::translate("updateDialog.errors.badSignature");
         case ReleaseDownload::Failure::notSaved:
             return AppLocalization::translate("updateDialog.errors.notSaved");
+        case ReleaseDownload::Failure::tooLarge:
+            return AppLocalization::translate("updateDialog.errors.tooLarge");
+        case ReleaseDownload::Failure::noSpace:
+            return AppLocalization::translate("updateDialog.errors.noSpace");
         case ReleaseDownload::Failure::none:
         case ReleaseDownload::Failure::cancelled:
             break;

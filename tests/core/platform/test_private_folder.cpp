@@ -2,8 +2,10 @@
 // same computer can plant: a link to one of the employee's folders, a folder of their own, a
 // link swapped in where a folder was. Only old folders this program made, owned by this user,
 // go; everything else and every link's target stay as they were.
+#include "core/auto_update/updater.h"
 #include "core/platform/private_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,6 +47,14 @@ class TestPrivateFolder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void downloadsGoToThisUsersCacheNotTheSharedTemporaryFolder() {
+        QCoreApplication::setApplicationName(u"Velmo"_s);
+        const QString root = Updater::defaultDownloadRoot();
+        QVERIFY(!root.startsWith(QDir::tempPath() + u'/'));
+        QVERIFY(root.startsWith(QDir::homePath() + u'/') ||
+                root.startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
+    }
+
     void ensureMakesAFolderOnlyThisUserEnters() {
         QTemporaryDir base;
         const QString path = base.filePath(u"cache/updates"_s);
