@@ -115,13 +115,22 @@ QByteArray BackendService::appcast(const QByteArray& installerSuffix) const {
         // The version is digits and dots (checked when published), the base our own address.
         const QByteArray version = _publishedRelease->toUtf8();
         const QByteArray base = _baseUrl().toUtf8();
+        const QByteArray fileName = "velmo-setup-" + version + installerSuffix;
+        // Signed per platform: the same script is the Windows and the Linux file here.
+        const QByteArray manifest = ReleaseSigner::manifest(
+            *_publishedRelease, *_publishedRelease,
+            installerSuffix == ".exe" ? QStringLiteral("windows") : QStringLiteral("linux"),
+            QString::fromUtf8(fileName), _installer);
         items = "<item><title>Velmo Desktop " + version + "</title><sparkle:version>" + version +
                 "</sparkle:version><sparkle:releaseNotesLink>" + base +
                 "updates/notes.html</sparkle:releaseNotesLink><enclosure url=\"" + base +
-                "updates/velmo-setup-" + version + installerSuffix +
-                "\" type=\"application/octet-stream\" length=\"" +
+                "updates/" + fileName + "\" type=\"application/octet-stream\" length=\"" +
                 QByteArray::number(_installer.size()) + "\" sparkle:edSignature=\"" +
-                _installerSignature + "\"/></item>";
+                _installerSignature +
+                "\"/><velmo:manifest xmlns:velmo=\"urn:corvane:velmo:release-manifest\" "
+                "signature=\"" +
+                _signer.sign(manifest).toBase64() + "\">" + manifest.toBase64() +
+                "</velmo:manifest></item>";
     }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<rss version=\"2.0\" "

@@ -1,5 +1,6 @@
 #include "release_signer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -75,6 +76,16 @@ QByteArray ReleaseSigner::publicKey() const {
         throw std::runtime_error("cannot read the release public key");
     }
     return bytes;
+}
+
+QByteArray ReleaseSigner::manifest(const QString& version, const QString& build,
+                                   const QString& platform, const QString& fileName,
+                                   const QByteArray& installer) {
+    return "velmo-release-manifest/1\nversion=" + version.toUtf8() + "\nbuild=" + build.toUtf8() +
+           "\nplatform=" + platform.toUtf8() + "\nfile=" + fileName.toUtf8() +
+           "\nlength=" + QByteArray::number(installer.size()) +
+           "\nsha256=" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() +
+           "\n";
 }
 
 QByteArray ReleaseSigner::sampleInstaller(const QString& version, const QString& recordFile) {

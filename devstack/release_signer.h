@@ -25,6 +25,12 @@ public:
     // The 32 public key bytes.
     [[nodiscard]] QByteArray publicKey() const;
 
+    // The release manifest the program checks before it offers or starts a release: what the
+    // key vouches for besides the bytes (version, build, platform, file name, length, SHA-256).
+    [[nodiscard]] static QByteArray manifest(const QString& version, const QString& build,
+                                             const QString& platform, const QString& fileName,
+                                             const QByteArray& installer);
+
     // The sample "installer" of `version`: a shell script that installs nothing and appends a
     // line to `recordFile`, so that a test can see it ran.
     [[nodiscard]] static QByteArray sampleInstaller(const QString& version,

@@ -1,5 +1,6 @@
 #include "app/app_window.h"
 
+#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core_ui/footer/app_footer_widget.h"
 #include "core_ui/popup/popup_notifications_widget.h"
@@ -16,8 +17,15 @@ namespace velmo::app {
 
 AppWindow::AppWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appWindow"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(titleFor(core::AppConfig::fromFlavor()));
     setAutoFillBackground(true);
+}
+
+QString AppWindow::titleFor(const core::AppConfig& config) {
+    // A development build must not pass for the real thing.
+    return config.isDevelopment()
+               ? QCoreApplication::applicationName() + QStringLiteral(" — development build")
+               : QCoreApplication::applicationName();
 }
 
 void AppWindow::buildRootView() {

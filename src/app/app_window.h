@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace velmo::core {
+class AppConfig;
+}  // namespace velmo::core
+
 namespace velmo::core_ui {
 class AppFooterWidget;
 class PopupNotificationsWidget;
@@ -22,6 +26,10 @@ public:
     // The router's pages inside the popup layer, above the footer. Needs the pre-authorisation
     // scope.
     void buildRootView();
+
+    // The program's name, and that it is a development build when `config` is the development
+    // deployment.
+    [[nodiscard]] static QString titleFor(const core::AppConfig& config);
 
     // Decides what closing the window does; true when it took care of it (the window went to
     // the tray, or the program is quitting), false to let the window close.

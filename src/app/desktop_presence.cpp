@@ -184,6 +184,7 @@ QString DesktopPresence::diagnostics() {
     if (locator.isRegistered<core::AppConfig>()) {
         const auto config = locator.get<core::AppConfig>();
         facts.services = core::serviceAddresses(*config);
+        facts.developmentBuild = config->isDevelopment();
         facts.proxy = core::proxyFor(config->backendBaseUrl);
     }
     if (locator.isReady<data::SharedPreferencesProvider>()) {

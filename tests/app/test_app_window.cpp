@@ -2,6 +2,7 @@
 // the page area and the popup layer over the page area only.
 #include "app/app_window.h"
 #include "app/di/init_di.h"
+#include "core/config/app_config.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/platform/window/desktop_window_size_helper.h"
@@ -41,6 +42,19 @@ private Q_SLOTS:
 
         window.resize(800, 500);
         QCOMPARE(window.size(), QSize(1150, 750));
+    }
+
+    // Built with the development deployment (as tests are), the window says so; a company
+    // deployment's does not.
+    void aDevelopmentBuildSaysSoInItsTitle() {
+        app::AppWindow window;
+        QVERIFY(window.windowTitle().endsWith(u"development build"_s));
+        core::AppConfig company = core::AppConfig::fromFlavor();
+        company.backendBaseUrl = company.keycloakBaseUrl = company.updateFeedBaseUrl =
+            company.googleAuthorizationEndpoint = company.googleTokenEndpoint =
+                u"https://corvane.example/"_s;
+        company.updatePublicKey = u"r5YvN0m8yE2m8bLr9sWq4zQy1vX0cJb7d3nL2kPq6aU="_s;
+        QCOMPARE(app::AppWindow::titleFor(company), QCoreApplication::applicationName());
     }
 
     void popupLayerCoversThePageAreaAndNotTheFooter() {

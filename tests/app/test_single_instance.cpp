@@ -1,13 +1,20 @@
 // One instance per user session, with real processes: a second start hands over to the first and
 // ends with status 0, the first hears of it, a lock left by a killed instance does not block the
-// next start, and a stranger's bytes on the socket activate nothing.
+// next start, and a stranger's bytes on the socket activate nothing. The two meet only in this
+// user's private runtime folder, and a hand-over nobody acknowledges is not taken for one.
 #include "app/main/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+using velmo::app::SingleInstance;
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +22,9 @@ namespace {
 
 class Probe {
 public:
-    explicit Probe(const QString& key) {
+    explicit Probe(const QString& key, const QProcessEnvironment& environment =
+                                           QProcessEnvironment::systemEnvironment()) {
+        _process.setProcessEnvironment(environment);
         _process.setProgram(QCoreApplication::applicationDirPath() + u"/single_instance_probe"_s);
         _process.setArguments({key});
         _process.start();
@@ -60,7 +69,56 @@ QString uniqueKey() {
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
+    QTemporaryDir _runtime;
+
+    [[nodiscard]] static QStringList keyedEntries(const QString& folder, const QString& key) {
+        return QDir(folder).entryList({key + u"*"_s}, QDir::AllEntries | QDir::System);
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        // This user's runtime folder, as a session manager makes it (0700).
+        QVERIFY(_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtime.path()));
+    }
+
+    // Another user can plant or squat nothing in a shared folder if nothing is made there.
+    void meetsOnlyInThisUsersPrivateFolder() {
+        const QString key = uniqueKey();
+        {
+            Probe first(key);
+            QCOMPARE(first.nextLine(), "primary");
+            QCOMPARE(keyedEntries(_runtime.path(), key),
+                     (QStringList{key + u".lock"_s, key + u".socket"_s}));
+            QCOMPARE(keyedEntries(QDir::tempPath(), key), QStringList());
+        }
+        // Without a runtime folder: a private one in the user's data, not the shared one.
+        // Short: a socket's whole path must fit in 107 bytes.
+        QTemporaryDir home(QDir::tempPath() + u"/h-XXXXXX"_s);
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        environment.remove(u"XDG_DATA_HOME"_s);
+        environment.insert(u"HOME"_s, home.path());
+        Probe first(key, environment);
+        QCOMPARE(first.nextLine(), "primary");
+        Probe second(key, environment);
+        QCOMPARE(second.nextLine(), "secondary");
+        QCOMPARE(first.nextLine(), "activated");
+        QCOMPARE(keyedEntries(QDir::tempPath(), key), QStringList());
+    }
+
+    // A listener that takes the request and never says it showed a window (a squatter, a hung
+    // copy): the start does not end as if it had handed over.
+    void anUnacknowledgedHandOverIsNotTakenForOne() {
+        const QString key = uniqueKey();
+        QLockFile lock(QDir(SingleInstance::privateFolder()).filePath(key + u".lock"_s));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer silent;
+        QVERIFY(silent.listen(SingleInstance::serverName(key)));
+        Probe start(key);
+        QCOMPARE(start.nextLine(), "failed");
+    }
+
     void secondStartHandsOverToTheFirst() {
         const QString key = uniqueKey();
         Probe first(key);
@@ -91,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(first.nextLine(), "primary");
         for (const QByteArray& bytes : {"show\n"_ba, QByteArray(4096, 'x'), "activat"_ba}) {
             QLocalSocket socket;
-            socket.connectToServer(key);
+            socket.connectToServer(SingleInstance::serverName(key));
             QVERIFY(socket.waitForConnected(5000));
             socket.write(bytes);
             QVERIFY(socket.waitForBytesWritten(5000));

@@ -36,6 +36,37 @@ private Q_SLOTS:
         QVERIFY(config.backendBaseUrl.startsWith(u"http://127.0.0.1:"_s));
         QVERIFY(config.keycloakBaseUrl.startsWith(u"http://127.0.0.1:"_s));
         QCOMPARE(config.keycloakClientSecret.size(), 36);
+        QVERIFY(config.isDevelopment());
+    }
+
+    // What makes a deployment the development one, whatever else it holds.
+    void developmentDeploymentIsRecognised_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");  // empty: a company deployment
+        const QString companyKey = u"r5YvN0m8yE2m8bLr9sWq4zQy1vX0cJb7d3nL2kPq6aU="_s;
+        QTest::newRow("company") << u"updatePublicKey"_s << companyKey << QString();
+        QTest::newRow("stand-in's key")
+            << u"updatePublicKey"_s << QString::fromLatin1(AppConfig::standInUpdatePublicKey)
+            << u"updatePublicKey"_s;
+        QTest::newRow("feed on loopback")
+            << u"updateFeedBaseUrl"_s << u"http://127.0.0.1:8787/updates"_s
+            << u"updateFeedBaseUrl"_s;
+        QTest::newRow("backend on IPv6 loopback")
+            << u"backendBaseUrl"_s << u"http://[::1]:8787/"_s << u"backendBaseUrl"_s;
+        QTest::newRow("token endpoint on localhost")
+            << u"googleTokenEndpoint"_s << u"https://localhost/token"_s << u"googleTokenEndpoint"_s;
+    }
+    void developmentDeploymentIsRecognised() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QJsonObject json = valid();
+        json[u"updatePublicKey"_s] = u"r5YvN0m8yE2m8bLr9sWq4zQy1vX0cJb7d3nL2kPq6aU="_s;
+        json[field] = value;
+        const auto config = AppConfig::fromJson(QJsonDocument(json).toJson());
+        QCOMPARE(config.isDevelopment(), !reason.isEmpty());
+        QVERIFY(config.developmentReason().contains(reason));
     }
 
     void validFileParses() {

@@ -8,6 +8,7 @@
 #include "core/auto_update/app_update_di.h"
 #include "core/auto_update/installer_launch.h"
 #include "core/auto_update/release_download.h"
+#include "core/auto_update/release_manifest.h"
 #include "core/auto_update/updater.h"
 #include "core/auto_update/use_case/check_update_use_case.h"
 #include "core/auto_update/use_case/is_auto_update_supported_use_case.h"
@@ -49,15 +50,24 @@ QString installerPath(const QString& version) {
            (currentOperatingSystem() == OperatingSystem::windows ? u".exe"_s : u".run"_s);
 }
 
-QByteArray appcastItem(const QByteArray& version, const QString& installerUrl, qint64 length = 1,
-                       const QString& signature = {}) {
-    return "<item><title>Velmo " + version +
+QByteArray appcastItem(const AppcastRelease& release) {
+    return "<item><title>Velmo " + release.displayVersion.toUtf8() +
            "</title><sparkle:releaseNotesLink>https://updates.example.com/notes.html"
            "</sparkle:releaseNotesLink><enclosure url='" +
-           installerUrl.toUtf8() + "' sparkle:version='" + version +
-           "' sparkle:shortVersionString='" + version + "' length='" + QByteArray::number(length) +
-           "' sparkle:edSignature='" + signature.toUtf8() +
-           "' type='application/octet-stream'/></item>";
+           release.downloadUrl.toEncoded() + "' sparkle:version='" + release.version.toUtf8() +
+           "' sparkle:shortVersionString='" + release.displayVersion.toUtf8() + "' length='" +
+           QByteArray::number(release.length) + "' sparkle:edSignature='" +
+           release.edSignature.toUtf8() + "' type='application/octet-stream'/>" +
+           test::SigningKey::manifestElement(release) + "</item>";
+}
+
+// An item whose manifest nobody signed: enough for what the feed reader alone judges.
+QByteArray unsignedItem(const QString& version, const QString& url) {
+    AppcastRelease release;
+    release.version = release.displayVersion = version;
+    release.downloadUrl = QUrl(url);
+    release.length = 1;
+    return appcastItem(release);
 }
 
 QByteArray appcast(const QByteArray& items) {
@@ -95,11 +105,19 @@ class TestUpdater : public QObject {
     }
     Updater::CheckResult foreground() { return check(Updater::CheckKind::Foreground); }
 
-    void serveFeed(const QByteArray& version) {
-        _server->answer(
-            feedPath(),
-            {200, appcast(appcastItem(version, u"https://updates.example.com"_s +
-                                                   installerPath(QString::fromUtf8(version))))});
+    // A feed of one release of `version`, its manifest signed as `change` says.
+    template <typename Change = void (*)(ReleaseManifest&)>
+    void serveFeed(
+        const QByteArray& version, Change change = [](ReleaseManifest&) {},
+        const test::SigningKey* key = nullptr) {
+        AppcastRelease release;
+        release.version = release.displayVersion = QString::fromUtf8(version);
+        release.downloadUrl =
+            QUrl(u"https://updates.example.com"_s + installerPath(release.version));
+        const QByteArray body = "installer " + version;
+        release.length = body.size();
+        (key ? *key : _key).signRelease(release, body, change);
+        _server->answer(feedPath(), {200, appcast(appcastItem(release))});
     }
 
     // A release of `body`, served as `answer` says, signed with the test key unless told
@@ -113,13 +131,19 @@ class TestUpdater : public QObject {
         release.version = release.displayVersion = u"9.0"_s;
         release.downloadUrl = QUrl(_server->url(path));
         release.length = body.size();
-        release.edSignature = signature.value_or(_key.signBase64(body));
+        _key.signRelease(release, body);
+        if (signature) {
+            release.edSignature = *signature;
+        }
         return release;
     }
 
-    // Runs a download to its end.
-    ReleaseDownload* download(const AppcastRelease& release) {
+    // Runs a download to its end; with `freeSpace`, on a disk with that much free.
+    ReleaseDownload* download(const AppcastRelease& release, qint64 freeSpace = -1) {
         auto* job = _updater->download(release, _updater.get());
+        if (freeSpace >= 0) {
+            job->setFreeSpaceProbe([freeSpace](const QString&) { return freeSpace; });
+        }
         QSignalSpy finished(job, &ReleaseDownload::finished);
         job->setIdleLimit(300ms);
         job->start();
@@ -221,14 +245,14 @@ private Q_SLOTS:
         QTest::newRow("not an appcast") << 200 << QByteArray("{\"latest\": \"9.0\"}")
                                         << u"Update check failed: Appcast is not"_s;
         QTest::newRow("no usable release")
-            << 200 << appcast(appcastItem("nightly", u"https://updates.example.com/a.run"_s))
+            << 200 << appcast(unsignedItem(u"nightly"_s, u"https://updates.example.com/a.run"_s))
             << u"lists no usable release"_s;
         // A feed that offers another platform's installer offers nothing here.
         const QString foreign = currentOperatingSystem() == OperatingSystem::windows
                                     ? u"https://updates.example.com/velmo.run"_s
                                     : u"https://updates.example.com/velmo-setup.exe"_s;
         QTest::newRow("another platform's installer")
-            << 200 << appcast(appcastItem("9.0", foreign)) << u"lists no usable release"_s;
+            << 200 << appcast(unsignedItem(u"9.0"_s, foreign)) << u"lists no usable release"_s;
     }
     void badFeedsAreLoggedNotThrown() {
         QFETCH(int, status);
@@ -236,6 +260,58 @@ private Q_SLOTS:
         QFETCH(QString, log);
         _server->answer(feedPath(), {status, body});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(log)));
+        QCOMPARE(foreground(), Updater::CheckResult::Failed);
+        QVERIFY(_prompt->shown.empty());
+    }
+
+    // A compromised feed host may announce anything; only what the key signed counts. An
+    // older installer's manifest under a newer version, another platform's or file's, a
+    // changed size, another key's or none: nothing is offered.
+    void releaseNotMatchingItsSignedManifestIsNotOffered_data() {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("older release announced as newer") << 0;
+        QTest::newRow("signed for another platform") << 1;
+        QTest::newRow("signed under another file name") << 2;
+        QTest::newRow("signed with another size") << 3;
+        QTest::newRow("signed by another key") << 4;
+        QTest::newRow("no manifest") << 5;
+    }
+    void releaseNotMatchingItsSignedManifestIsNotOffered() {
+        QFETCH(int, fault);
+        const test::SigningKey otherKey;
+        switch (fault) {
+            case 0:
+                serveFeed("9.0", [](ReleaseManifest& manifest) {
+                    manifest.version = manifest.build = u"1.1.0"_s;
+                });
+                break;
+            case 1:
+                serveFeed("9.0", [](ReleaseManifest& manifest) {
+                    manifest.platform =
+                        manifest.platform == u"windows"_s ? u"linux"_s : u"windows"_s;
+                });
+                break;
+            case 2:
+                serveFeed("9.0", [](ReleaseManifest& manifest) {
+                    manifest.fileName = u"velmo-setup-9.0.tar.gz"_s;
+                });
+                break;
+            case 3:
+                serveFeed("9.0", [](ReleaseManifest& manifest) { manifest.length += 1; });
+                break;
+            case 4:
+                serveFeed(
+                    "9.0", [](ReleaseManifest&) {}, &otherKey);
+                break;
+            case 5:
+                _server->answer(
+                    feedPath(),
+                    {200, appcast(unsignedItem(u"9.0"_s, u"https://updates.example.com"_s +
+                                                             installerPath(u"9.0"_s)))});
+                break;
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"version 9.0 is passed over"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"lists no usable release"_s));
         QCOMPARE(foreground(), Updater::CheckResult::Failed);
         QVERIFY(_prompt->shown.empty());
     }
@@ -365,6 +441,32 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(installer));
     }
 
+    // Checked when the download ends, started later: the file is checked again from the
+    // descriptor held since, and a file swapped in under its name is not started.
+    void installerChangedAfterItsCheckIsNotStarted() {
+        if (currentOperatingSystem() != OperatingSystem::linux) {
+            QSKIP("the sample installer is a shell script");
+        }
+        const QString record = _downloads->filePath(u"record.txt"_s);
+        auto* job = download(publish(recordingInstaller(record)));
+        QCOMPARE(job->state(), ReleaseDownload::State::ready);
+        const QString installer = job->filePath();
+        QFile swapped(installer + u".new"_s);
+        QVERIFY(swapped.open(QIODevice::WriteOnly));
+        swapped.write(recordingInstaller(record + u".evil"_s));
+        swapped.close();
+        QVERIFY(std::rename(QFile::encodeName(swapped.fileName()).constData(),
+                            QFile::encodeName(installer).constData()) == 0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"changed after it was checked"_s));
+        QString error;
+        QVERIFY(!_updater->install(*job, &error));
+        QCOMPARE(job->failure(), Failure::badSignature);
+        QCOMPARE(leftOnDisk(), QStringList());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(record + u".evil"_s));
+    }
+
     void failedDownloadsSayWhyAndLeaveNoFile_data() {
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("failure");
@@ -372,12 +474,18 @@ private Q_SLOTS:
         QTest::newRow("cut off mid-way") << 1 << int(Failure::interrupted);
         QTest::newRow("silent mid-way") << 2 << int(Failure::interrupted);
         QTest::newRow("server's file of another size") << 3 << int(Failure::wrongLength);
-        QTest::newRow("feed states another size") << 4 << int(Failure::wrongLength);
+        QTest::newRow("feed states another size than signed") << 4 << int(Failure::badSignature);
         QTest::newRow("signed by another key") << 5 << int(Failure::badSignature);
         QTest::newRow("bytes changed after signing") << 6 << int(Failure::badSignature);
         QTest::newRow("no signature") << 7 << int(Failure::notSigned);
         QTest::newRow("no size") << 8 << int(Failure::notSigned);
         QTest::newRow("nobody listening") << 9 << int(Failure::unreachable);
+        QTest::newRow("signed for another platform") << 10 << int(Failure::badSignature);
+        QTest::newRow("signed under another file name") << 11 << int(Failure::badSignature);
+        QTest::newRow("another signed installer served") << 12 << int(Failure::badSignature);
+        QTest::newRow("no manifest") << 13 << int(Failure::notSigned);
+        QTest::newRow("larger than any installer") << 14 << int(Failure::tooLarge);
+        QTest::newRow("no free space") << 15 << int(Failure::noSpace);
     }
     void failedDownloadsSayWhyAndLeaveNoFile() {
         QFETCH(int, fault);
@@ -421,9 +529,44 @@ private Q_SLOTS:
                 release = publish(body);
                 _server.reset();
                 break;
+            case 10:
+                release = publish(body);
+                _key.signRelease(release, body, [](ReleaseManifest& manifest) {
+                    manifest.platform =
+                        manifest.platform == u"windows"_s ? u"linux"_s : u"windows"_s;
+                });
+                break;
+            case 11:
+                release = publish(body);
+                _key.signRelease(release, body, [](ReleaseManifest& manifest) {
+                    manifest.fileName = u"velmo-setup-9.0.msi"_s;
+                });
+                break;
+            case 12: {
+                // Any file the key ever signed, under this release's manifest.
+                release = publish(body);
+                const QByteArray other(body.size(), 'o');
+                _server->answer(installerPath(u"9.0"_s), {200, other});
+                release.edSignature = _key.signBase64(other);
+                break;
+            }
+            case 13:
+                release = publish(body);
+                release.manifest.clear();
+                break;
+            case 14:
+                release = publish(body);
+                release.length = ReleaseDownload::maxLength + 1;
+                _key.signRelease(release, body, [](ReleaseManifest& manifest) {
+                    manifest.length = ReleaseDownload::maxLength + 1;
+                });
+                break;
+            case 15:
+                release = publish(body);
+                break;
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Update download"_s));
-        auto* job = download(release);
+        auto* job = download(release, fault == 15 ? body.size() : -1);
         QCOMPARE(job->state(), ReleaseDownload::State::failed);
         QCOMPARE(int(job->failure()), failure);
         QVERIFY(job->filePath().isEmpty());
@@ -475,14 +618,15 @@ private Q_SLOTS:
         const auto windows = int(OperatingSystem::windows);
         const auto linux = int(OperatingSystem::linux);
         QTest::newRow("msi") << windows << u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s
-                             << QStringList{u"msiexec.exe"_s, u"/i"_s,
+                             << QStringList{u"C:\\Windows\\System32\\msiexec.exe"_s, u"/i"_s,
                                             QDir::toNativeSeparators(
                                                 u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s),
                                             u"/passive"_s, u"/norestart"_s};
         QTest::newRow("exe") << windows << u"/tmp/velmo-setup.exe"_s
                              << QStringList{QDir::toNativeSeparators(u"/tmp/velmo-setup.exe"_s)};
+        // Through the shell: a noexec mount cannot stop it.
         QTest::newRow("linux run")
-            << linux << u"/tmp/velmo.run"_s << QStringList{u"/tmp/velmo.run"_s};
+            << linux << u"/tmp/velmo.run"_s << QStringList{u"/bin/sh"_s, u"/tmp/velmo.run"_s};
         QTest::newRow("exe on linux") << linux << u"/tmp/velmo-setup.exe"_s << QStringList();
         QTest::newRow("archive on linux") << linux << u"/tmp/velmo.tar.gz"_s << QStringList();
         QTest::newRow("script on windows") << windows << u"C:/velmo.run"_s << QStringList();

@@ -390,6 +390,10 @@ private Q_SLOTS:
             QVERIFY2(report.contains(fact), qPrintable(fact));
         }
         QCOMPARE(report.count(u"server: connected"_s), 1);
+        QVERIFY(!report.contains(u"development build"_s));
+        facts.developmentBuild = true;
+        QVERIFY(core::diagnosticsReport(facts, log)
+                    .contains(u"Version: 1.4.0 (build 27), development build"_s));
 
         // Only the last twenty of each kind are kept.
         for (int i = 0; i < 25; ++i) {

@@ -5,6 +5,7 @@
 #include "data/preferences/shared_preferences_provider.h"
 #include "support/test_support.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,9 @@ constexpr qsizetype limit = PartitionedSecureStore::windowsEntryLimit;
 class LimitedSecureStore final : public SecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (unreadable.contains(key)) {
+            throw SecureStoreError("The entry cannot be read");
+        }
         auto read = entries.read(std::move(key));
         co_return co_await std::move(read);
     }
@@ -32,6 +36,9 @@ public:
         co_await std::move(write);
     }
     QCoro::Task<void> remove(QString key) override {
+        if (unremovable.contains(key)) {
+            throw SecureStoreError("The entry cannot be removed");
+        }
         keys.remove(key);
         auto remove = entries.remove(std::move(key));
         co_await std::move(remove);
@@ -41,6 +48,9 @@ public:
     }
     MemorySecureStore entries;
     QSet<QString> keys;
+    // Entries the store fails on, as a locked or damaged store does.
+    QSet<QString> unreadable;
+    QSet<QString> unremovable;
 };
 
 QString sessionText() {
@@ -124,6 +134,53 @@ private Q_SLOTS:
         const QString lookalike = u"velmo-parts/1 1 2 33"_s;
         const auto stored = PartitionedSecureStore::split(lookalike, limit);
         QCOMPARE(PartitionedSecureStore::join(stored.head, stored.parts), lookalike);
+    }
+
+    // Sign-out: no token fragment stays behind because the head could not be read or one part
+    // could not be removed; what does stay is reported, so that it is tried again.
+    void removingTakesEveryPartItCan_data() {
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::addColumn<QStringList>("unremovable");
+        QTest::addColumn<QSet<QString>>("left");
+        QTest::newRow("head cannot be read")
+            << QStringList{u"session"_s} << QStringList() << QSet<QString>();
+        QTest::newRow("first part cannot be removed")
+            << QStringList() << QStringList{u"session.part1"_s}
+            << QSet<QString>{u"session.part1"_s};
+        QTest::newRow("neither") << QStringList{u"session"_s} << QStringList{u"session.part1"_s}
+                                 << QSet<QString>{u"session.part1"_s};
+    }
+    void removingTakesEveryPartItCan() {
+        QFETCH(QStringList, unreadable);
+        QFETCH(QStringList, unremovable);
+        QFETCH(QSet<QString>, left);
+        auto raw = std::make_shared<LimitedSecureStore>();
+        PartitionedSecureStore store(raw, limit);
+        QVERIFY(!test::await(store.write(u"session"_s, sessionText() + sessionText())).error);
+        QCOMPARE(raw->keys.size(), 4);  // the head and three parts
+        raw->unreadable = QSet<QString>(unreadable.begin(), unreadable.end());
+        raw->unremovable = QSet<QString>(unremovable.begin(), unremovable.end());
+        const auto removed = test::await(store.remove(u"session"_s));
+        QCOMPARE(raw->keys, left);
+        QCOMPARE(bool(removed.error), !left.isEmpty());
+    }
+
+    // Replacing a value: a part of the old one that cannot be removed is never read again, so
+    // it is said once and the new value is stored all the same (not kept in memory only).
+    void aLeftoverPartThatCannotBeRemovedIsNotFatal() {
+        auto raw = std::make_shared<LimitedSecureStore>();
+        PartitionedSecureStore store(raw, limit);
+        QVERIFY(!test::await(store.write(u"session"_s, sessionText())).error);
+        raw->unremovable = {u"session.part2"_s};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be removed"_s));
+        QVERIFY(!test::await(store.write(u"session"_s, u"{}"_s)).error);
+        QCOMPARE(*test::await(store.read(u"session"_s)).value, u"{}"_s);
+        QCOMPARE(raw->keys, (QSet<QString>{u"session"_s, u"session.part2"_s}));
+        // The same again: said once only.
+        QVERIFY(!test::await(store.write(u"session"_s, sessionText())).error);
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        QVERIFY(!test::await(store.write(u"session"_s, u"[]"_s)).error);
+        QCOMPARE(*test::await(store.read(u"session"_s)).value, u"[]"_s);
     }
 
     void theSessionStoreKeepsARealSessionAcrossRuns() {

@@ -1,9 +1,11 @@
 // The stand-in backend over loopback: every call with good and bad tokens, device registration,
 // session rotation and logout, injected failures, hostile input, the log, and a restart.
 #include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/release_manifest.h"
 #include "core/auto_update/release_signature.h"
 #include "devstack_fixture.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -385,6 +387,17 @@ private Q_SLOTS:
         QCOMPARE(linux.size(), 1u);
         QVERIFY(linux[0].downloadUrl.path().endsWith(u"-linux.run"_s));
         QCOMPARE(_stack.get(linux[0].downloadUrl).status, 200);
+        // Each is signed the new way, for its own platform and file, and only for that.
+        QString why;
+        const auto manifest = velmo::core::ReleaseManifest::verified(
+            releases[0], *key, velmo::core::OperatingSystem::windows, &why);
+        QVERIFY2(manifest, qPrintable(why));
+        QCOMPARE(manifest->sha256,
+                 QCryptographicHash::hash(installer.body, QCryptographicHash::Sha256));
+        QVERIFY(velmo::core::ReleaseManifest::verified(linux[0], *key,
+                                                       velmo::core::OperatingSystem::linux, &why));
+        QVERIFY(!velmo::core::ReleaseManifest::verified(releases[0], *key,
+                                                        velmo::core::OperatingSystem::linux, &why));
 
         QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9%22%3E%3Citem%3E"_s).status, 400);
         QCOMPARE(_stack.control(u"publishRelease"_s, u"none=1"_s).status, 200);

@@ -3,6 +3,10 @@
 // signing key made for the test run.
 #pragma once
 
+#include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/release_manifest.h"
+
+#include <QCryptographicHash>
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -92,6 +96,31 @@ public:
                              static_cast<unsigned long long>(message.size()), _secret);
         return QString::fromLatin1(
             QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64());
+    }
+
+    // The manifest of `release` as a publisher signs it for `body` on this platform, unless
+    // `change` alters it first (another version, platform, file...).
+    template <typename Change = void (*)(core::ReleaseManifest&)>
+    void signRelease(
+        core::AppcastRelease& release, const QByteArray& body,
+        Change change = [](core::ReleaseManifest&) {}) const {
+        core::ReleaseManifest manifest{
+            release.displayVersion,
+            release.version,
+            core::ReleaseManifest::platformName(core::currentOperatingSystem()),
+            release.downloadUrl.fileName(),
+            body.size(),
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256)};
+        change(manifest);
+        release.manifest = manifest.toText();
+        release.manifestSignature = signBase64(release.manifest);
+        release.edSignature = signBase64(body);
+    }
+    // The feed's element that carries a release's manifest.
+    [[nodiscard]] static QByteArray manifestElement(const core::AppcastRelease& release) {
+        return "<velmo:manifest xmlns:velmo='urn:corvane:velmo:release-manifest' signature='" +
+               release.manifestSignature.toLatin1() + "'>" + release.manifest.toBase64() +
+               "</velmo:manifest>";
     }
 
 private:

@@ -212,8 +212,10 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
             qCInfo(lcApp).noquote() << "Velmo is already running: its window is shown";
             return 0;
         case SingleInstance::Role::failed:
-            qCCritical(lcApp).noquote() << "Velmo is already running but does not answer";
-            return 1;
+            // Never end silently on an answer that did not come: the employee sees a window.
+            qCWarning(lcApp).noquote() << "Velmo seems to be running but did not confirm; this copy"
+                                       << "shows its own window";
+            break;
         case SingleInstance::Role::primary:
             break;
     }

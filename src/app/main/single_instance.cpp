@@ -1,6 +1,7 @@
 #include "app/main/single_instance.h"
 
 #include "core/logging/log_categories.h"
+#include "core/platform/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -11,35 +12,99 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include "app/windows/pipe_identity.h"
+#else
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace velmo::app {
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// What a later start sends; anything else on the socket is ignored.
+// What a later start sends, and what the first one answers once it has taken it; anything else
+// on the socket is ignored.
 constexpr QByteArrayView activateRequest = "activate\n";
+constexpr QByteArrayView acknowledgement = "shown\n";
 // How long a connection may take to send it.
 constexpr std::chrono::seconds requestDeadline{5};
 
-QString lockPath(const QString& key) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    return QDir(folder).filePath(key + u".lock"_s);
+// Whether the other end of the connected `socket` runs as this user.
+bool peerIsThisUser(QLocalSocket& socket, bool peerIsServer) {
+#ifdef Q_OS_WIN
+    // The pipe's client is this user's by the pipe's access rights; its server may be anyone
+    // who created the name first.
+    return !peerIsServer ||
+           windows::pipeServerIsThisUser(reinterpret_cast<void*>(socket.socketDescriptor()));
+#elif defined(SO_PEERCRED)
+    Q_UNUSED(peerIsServer);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                        &size) == 0 &&
+           peer.uid == ::geteuid();
+#else
+    Q_UNUSED(socket);
+    Q_UNUSED(peerIsServer);
+    return true;  // the folder is this user's alone
+#endif
 }
 
 }  // namespace
 
+QString SingleInstance::privateFolder() {
+    QString error;
+#ifndef Q_OS_WIN
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        if (core::PrivateFolder::ensure(runtime, &error)) {
+            return runtime;
+        }
+        qCWarning(lcTray).noquote()
+            << "XDG_RUNTIME_DIR is not this user's private folder:" << error;
+    }
+#endif
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/instance"_s;
+    if (core::PrivateFolder::ensure(data, &error)) {
+        return data;
+    }
+    qCWarning(lcTray).noquote() << "No private folder for the single-instance lock:" << error;
+    return {};
+}
+
+QString SingleInstance::serverName(const QString& key) {
+#ifdef Q_OS_WIN
+    // A pipe name is global: the user's SID and session make it one nobody else can guess.
+    return key + u'-' + QString::fromStdWString(windows::userAndSession());
+#else
+    const QString folder = privateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(key + u".socket"_s);
+#endif
+}
+
 SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent), _key(std::move(key)), _lock(lockPath(_key)) {
-    // A lock whose process is gone is stale at once; a live holder's lock never is.
-    _lock.setStaleLockTime(0);
+    : QObject(parent), _key(std::move(key)), _serverName(serverName(_key)) {
+    const QString folder = privateFolder();
+    if (!folder.isEmpty()) {
+        _lock = std::make_unique<QLockFile>(QDir(folder).filePath(_key + u".lock"_s));
+        // A lock whose process is gone is stale at once; a live holder's lock never is.
+        _lock->setStaleLockTime(0);
+    }
+#ifdef Q_OS_WIN
+    // The pipe's access list: this user only.
     _server.setSocketOptions(QLocalServer::UserAccessOption);
+#endif
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!peerIsThisUser(*socket, false)) {
+                socket->abort();
+                continue;
+            }
             // A caller that connects and says nothing is not left open.
             QTimer::singleShot(requestDeadline, socket, [socket] { socket->abort(); });
             connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
@@ -52,6 +117,9 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
                     return;
                 }
                 if (socket->readLine() == activateRequest) {
+                    // Said before the window is shown, which may take a while.
+                    socket->write(acknowledgement.data(), acknowledgement.size());
+                    socket->flush();
                     Q_EMIT activationRequested();
                 }
                 socket->disconnectFromServer();
@@ -62,8 +130,8 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
 
 SingleInstance::~SingleInstance() {
     _server.close();
-    if (_lock.isLocked()) {
-        _lock.unlock();
+    if (_lock && _lock->isLocked()) {
+        _lock->unlock();
     }
 }
 
@@ -83,14 +151,18 @@ QString SingleInstance::defaultKey() {
 }
 
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait) {
-    if (_lock.tryLock(0)) {
+    if (!_lock || _serverName.isEmpty()) {
+        // Without a private folder there is no safe place to meet: run rather than refuse.
+        return Role::primary;
+    }
+    if (_lock->tryLock(0)) {
         listen();
         return Role::primary;
     }
-    if (_lock.error() != QLockFile::LockFailedError) {
+    if (_lock->error() != QLockFile::LockFailedError) {
         // Without a lock there is no telling: run rather than refuse to start.
         qCWarning(lcTray).noquote()
-            << "The single-instance lock cannot be created:" << _lock.fileName();
+            << "The single-instance lock cannot be created:" << _lock->fileName();
         listen();
         return Role::primary;
     }
@@ -99,8 +171,8 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait) {
 
 void SingleInstance::listen() {
     // A socket left by a crashed instance would make listening fail; the lock says it is ours.
-    QLocalServer::removeServer(_key);
-    if (!_server.listen(_key)) {
+    QLocalServer::removeServer(_serverName);
+    if (!_server.listen(_serverName)) {
         // This copy runs on; a later start just cannot hand over to it.
         qCWarning(lcTray).noquote()
             << "The single-instance socket cannot listen:" << _server.errorString();
@@ -113,12 +185,20 @@ bool SingleInstance::handOver(std::chrono::milliseconds wait) {
     // The first instance may hold the lock a moment before it listens.
     while (true) {
         QLocalSocket socket;
-        socket.connectToServer(_key);
+        socket.connectToServer(_serverName);
         if (socket.waitForConnected(500)) {
+            if (!peerIsThisUser(socket, true)) {
+                qCWarning(lcTray).noquote() << "The single-instance socket belongs to another user";
+                return false;
+            }
             socket.write(activateRequest.data(), activateRequest.size());
-            const bool sent = socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            if (sent) {
+            QByteArray answer;
+            // Handed over only once the first instance says it has shown itself.
+            while (!answer.contains('\n') && socket.waitForReadyRead(1000)) {
+                answer += socket.read(acknowledgement.size() - answer.size());
+            }
+            socket.abort();
+            if (answer == acknowledgement) {
                 return true;
             }
         }

@@ -1,6 +1,8 @@
-// One Velmo per user session. The first start holds a lock file and listens on a local socket
-// that only this user may open; a later start hands over to it (the first one shows its window)
-// and ends. A lock left behind by a crash is recognised as stale and taken over.
+// One Velmo per user session. The first start holds a lock file and listens on a local socket in
+// a folder only this user can enter ($XDG_RUNTIME_DIR on Linux; on Windows a pipe whose name
+// carries the user's SID and session); a later start hands over to it (the first one shows its
+// window and acknowledges) and ends. Both ends check that the other is this user. A lock left
+// behind by a crash is recognised as stale and taken over.
 #pragma once
 
 #include <QLocalServer>
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace velmo::app {
 
@@ -22,13 +25,19 @@ public:
     explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the primary instance, or hands over to the one that is: `secondary` when it took
-    // the request, `failed` when a live instance holds the lock but does not answer in `wait`.
+    // Becomes the primary instance, or hands over to the one that is: `secondary` when it
+    // acknowledged the request, `failed` when a live instance holds the lock but no instance of
+    // this user acknowledges in `wait` (this start then runs on its own).
     Role claim(std::chrono::milliseconds wait = std::chrono::seconds(3));
 
     // "velmo-" and a digest of the user's name and the program's settings folder (call it once
     // the application has its name).
     [[nodiscard]] static QString defaultKey();
+    // Where the lock and the socket live: $XDG_RUNTIME_DIR, else a private folder of this
+    // user's data; never a shared folder. Empty when there is none.
+    [[nodiscard]] static QString privateFolder();
+    // What a client connects to for `key`.
+    [[nodiscard]] static QString serverName(const QString& key);
 
 Q_SIGNALS:
     // A later start asked this one to show itself.
@@ -39,7 +48,8 @@ private:
     bool handOver(std::chrono::milliseconds wait);
 
     QString _key;
-    QLockFile _lock;
+    QString _serverName;
+    std::unique_ptr<QLockFile> _lock;
     QLocalServer _server;
 };
 

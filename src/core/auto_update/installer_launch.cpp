@@ -1,9 +1,12 @@
 #include "core/auto_update/installer_launch.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#ifdef Q_OS_WIN
+#include "core/platform/windows/held_file.h"
+#endif
 
 namespace velmo::core {
 
@@ -38,6 +41,14 @@ std::optional<Kind> kindOf(const QString& fileName, OperatingSystem system) {
 
 }  // namespace
 
+QString InstallerLaunchPlan::windowsSystemFolder() {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(windows::systemFolder());
+#else
+    return u"C:\\Windows\\System32"_s;
+#endif
+}
+
 bool InstallerLaunchPlan::isInstallerFor(const QUrl& url, OperatingSystem system) {
     return kindOf(url.fileName(), system).has_value();
 }
@@ -51,11 +62,14 @@ std::optional<InstallerLaunch> InstallerLaunchPlan::forFile(const QString& file,
     const QString native = QDir::toNativeSeparators(file);
     switch (*kind) {
         case Kind::msi:
-            // A progress bar and no questions: the employee already agreed in our dialog.
-            return InstallerLaunch{u"msiexec.exe"_s,
+            // A progress bar and no questions: the employee already agreed in our dialog. By
+            // its full path: never an msiexec.exe that the search path happens to find first.
+            return InstallerLaunch{windowsSystemFolder() + u"\\msiexec.exe"_s,
                                    {u"/i"_s, native, u"/passive"_s, u"/norestart"_s}};
-        case Kind::exe:
         case Kind::run:
+            // Through the shell: the folder may be on a file system mounted noexec.
+            return InstallerLaunch{u"/bin/sh"_s, {native}};
+        case Kind::exe:
             break;
     }
     return InstallerLaunch{native, {}};
@@ -66,14 +80,6 @@ bool InstallerLaunchPlan::start(const QString& file, QString* error) {
     if (!launch) {
         *error = u"not an installer for this system"_s;
         return false;
-    }
-    if (currentOperatingSystem() == OperatingSystem::linux) {
-        QFile script(file);
-        if (!script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner)) {
-            *error = script.errorString();
-            return false;
-        }
     }
     QProcess process;
     process.setProgram(launch->program);

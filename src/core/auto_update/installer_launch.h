@@ -1,5 +1,6 @@
-// How a platform runs a release's installer: an MSI through msiexec with a progress-only window
-// and an EXE on its own on Windows, a self-contained ".run" script on Linux. Anything else is
+// How a platform runs a release's installer: an MSI through System32's msiexec with a
+// progress-only window and an EXE on its own on Windows, a self-contained ".run" script through
+// /bin/sh on Linux. Anything else is
 // not an installer here, and a feed item that offers one is passed over.
 #pragma once
 
@@ -28,6 +29,8 @@ public:
     // The command that installs `file` on `system`; nothing when it is not an installer there.
     [[nodiscard]] static std::optional<InstallerLaunch> forFile(
         const QString& file, OperatingSystem system = currentOperatingSystem());
+    // Where msiexec.exe is taken from: the system's folder as Windows reports it.
+    [[nodiscard]] static QString windowsSystemFolder();
     // Starts `file`'s installer on its own, outliving this program. False with `error` set when
     // it is not an installer here or could not be started.
     [[nodiscard]] static bool start(const QString& file, QString* error);

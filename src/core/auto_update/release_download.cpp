@@ -2,11 +2,19 @@
 
 #include "core/auto_update/release_signature.h"
 #include "core/logging/log_categories.h"
+#include "core/platform/private_folder.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QStorageInfo>
+
+#ifdef Q_OS_WIN
+#include "core/platform/windows/held_file.h"
+#else
+#include <sys/stat.h>
+#endif
 
 namespace velmo::core {
 
@@ -16,6 +24,13 @@ namespace {
 
 // Enough to keep the network busy without holding much of the file in memory.
 constexpr qint64 readBufferSize = 256 * 1024;
+// Room left for the installer itself to unpack and for the rest of the system.
+constexpr qint64 spareSpace = qint64(64) * 1024 * 1024;
+
+qint64 freeSpace(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
 
 // The address's last segment, reduced to characters that are safe in every file system; its
 // ending is what decides how the installer runs.
@@ -47,7 +62,8 @@ ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
       _release(std::move(release)),
       _publicKey(std::move(publicKey)),
       _network(&network),
-      _folderRoot(std::move(folderRoot)) {
+      _folderRoot(std::move(folderRoot)),
+      _freeSpace(freeSpace) {
     _silence.setSingleShot(true);
     _silence.setInterval(defaultIdleLimit);
     connect(&_silence, &QTimer::timeout, this, &ReleaseDownload::onSilence);
@@ -75,7 +91,34 @@ void ReleaseDownload::start() {
         fail(Failure::notSigned);
         return;
     }
-    _folder = std::make_unique<QTemporaryDir>(_folderRoot + u"/velmo-update-XXXXXX"_s);
+    QString error;
+    _manifest = ReleaseManifest::verified(_release, _publicKey, currentOperatingSystem(), &error);
+    if (!_manifest) {
+        qCWarning(lcUpdate).noquote()
+            << "Update download: version" << _release.displayVersion << "is refused:" << error;
+        fail(_release.manifest.isEmpty() ? Failure::notSigned : Failure::badSignature);
+        return;
+    }
+    if (_release.length > maxLength) {
+        qCWarning(lcUpdate).noquote() << "Update download: the feed states" << _release.length
+                                      << "bytes, more than any installer may be";
+        fail(Failure::tooLarge);
+        return;
+    }
+    if (!PrivateFolder::ensure(_folderRoot, &error)) {
+        qCWarning(lcUpdate).noquote()
+            << "Update download: the download folder" << _folderRoot << "is not private:" << error;
+        fail(Failure::notSaved);
+        return;
+    }
+    if (const qint64 free = _freeSpace(_folderRoot); free >= 0 && free < total() + spareSpace) {
+        qCWarning(lcUpdate).noquote()
+            << "Update download:" << free << "bytes free, the installer needs" << total();
+        fail(Failure::noSpace);
+        return;
+    }
+    _folder = std::make_unique<QTemporaryDir>(_folderRoot + u'/' + QLatin1StringView(folderPrefix) +
+                                              u"XXXXXX"_s);
     if (!_folder->isValid()) {
         qCWarning(lcUpdate).noquote()
             << "Update download: no folder for the installer:" << _folder->errorString();
@@ -155,6 +198,7 @@ void ReleaseDownload::onReadyRead() {
             fail(Failure::wrongLength);
             return;
         }
+        _digest.addData(chunk);
         if (_file.write(chunk) != chunk.size()) {
             qCWarning(lcUpdate).noquote()
                 << "Update download: the installer cannot be saved:" << _file.errorString();
@@ -204,20 +248,28 @@ void ReleaseDownload::onFinished() {
 void ReleaseDownload::verify() {
     _state = State::verifying;
     _file.close();
-    bool valid = false;
-    if (_file.open(QIODevice::ReadOnly)) {
+    const QByteArray written = _digest.result();
+    bool valid = written == _manifest->sha256 && hold();
+    if (valid) {
+        // What is held must be what arrived.
+        valid = heldDigest() == written;
+    }
+    if (valid) {
+        QFile file(_file.fileName());
+        valid = false;
         // Ed25519 signs the whole message at once; mapping the file keeps it off the heap.
-        if (uchar* bytes = _file.map(0, _file.size())) {
-            valid = ReleaseSignature::verify(
-                _publicKey, *ReleaseSignature::decodeSignature(_release.edSignature),
-                QByteArrayView(reinterpret_cast<const char*>(bytes), _file.size()));
-            _file.unmap(bytes);
+        if (file.open(QIODevice::ReadOnly)) {
+            if (uchar* bytes = file.map(0, file.size())) {
+                valid = ReleaseSignature::verify(
+                    _publicKey, *ReleaseSignature::decodeSignature(_release.edSignature),
+                    QByteArrayView(reinterpret_cast<const char*>(bytes), file.size()));
+                file.unmap(bytes);
+            }
         }
-        _file.close();
     }
     if (!valid) {
         qCWarning(lcUpdate).noquote()
-            << "Update download: the installer's signature does not match;"
+            << "Update download: the installer does not match its signature;"
             << "it was deleted";
         fail(Failure::badSignature);
         return;
@@ -226,11 +278,74 @@ void ReleaseDownload::verify() {
     Q_EMIT finished();
 }
 
+bool ReleaseDownload::hold() {
+#ifdef Q_OS_WIN
+    _heldHandle = windows::holdFile(QDir::toNativeSeparators(_file.fileName()).toStdWString());
+    return _heldHandle != nullptr;
+#else
+    _held.setFileName(_file.fileName());
+    return _held.open(QIODevice::ReadOnly);
+#endif
+}
+
+std::optional<QByteArray> ReleaseDownload::heldDigest() {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+#ifdef Q_OS_WIN
+    const bool read = windows::readHeldFile(
+        _heldHandle,
+        [](void* context, const char* bytes, long size) {
+            static_cast<QCryptographicHash*>(context)->addData(QByteArrayView(bytes, size));
+        },
+        &digest);
+    if (!read) {
+        return std::nullopt;
+    }
+#else
+    if (!_held.isOpen() || !_held.seek(0)) {
+        return std::nullopt;
+    }
+    while (!_held.atEnd()) {
+        const QByteArray chunk = _held.read(readBufferSize);
+        if (chunk.isEmpty()) {
+            return std::nullopt;
+        }
+        digest.addData(chunk);
+    }
+#endif
+    return digest.result();
+}
+
+bool ReleaseDownload::recheck(QString* error) {
+    if (_state != State::ready) {
+        *error = u"the installer has not been verified"_s;
+        return false;
+    }
+    bool same = heldDigest() == _manifest->sha256;
+#ifndef Q_OS_WIN
+    // The name must still lead to the file that was checked.
+    struct stat held {};
+    struct stat named {};
+    same = same && ::fstat(_held.handle(), &held) == 0 &&
+           ::lstat(QFile::encodeName(_file.fileName()).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+#endif
+    if (!same) {
+        *error = u"the installer changed after it was checked"_s;
+        qCWarning(lcUpdate).noquote()
+            << "Update download: the installer changed after it was checked;"
+            << "it was deleted";
+        fail(Failure::badSignature);
+        return false;
+    }
+    return true;
+}
+
 void ReleaseDownload::fail(Failure failure) {
     _silence.stop();
     dropReply();
     dropFile();
     _received = 0;
+    _digest.reset();
     _state = State::failed;
     _failure = failure;
     Q_EMIT finished();
@@ -251,6 +366,13 @@ void ReleaseDownload::dropFile() {
     if (_file.isOpen()) {
         _file.close();
     }
+    if (_folder && !_folder->autoRemove()) {
+        return;  // handed over: held open while this program runs, against changes
+    }
+    _held.close();
+#ifdef Q_OS_WIN
+    windows::releaseHeldFile(std::exchange(_heldHandle, nullptr));
+#endif
     if (_folder && _folder->autoRemove()) {
         _folder.reset();  // the folder and the file in it
     }

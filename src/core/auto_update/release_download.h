@@ -1,10 +1,13 @@
-// One download of a release's installer into a private temporary folder, checked before anyone
-// may run it: the size the feed states, then the Ed25519 signature over the whole file. A
-// download that fails, is cancelled or is destroyed before it is handed over leaves no file.
+// One download of a release's installer into a new folder inside a per-user private one, checked
+// before anyone may run it: the size the feed states, then the Ed25519 signature over the whole
+// file. A download that fails, is cancelled or is destroyed before it is handed over leaves no
+// file.
 #pragma once
 
 #include "core/auto_update/appcast/appcast.h"
+#include "core/auto_update/release_manifest.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkReply>
 #include <QObject>
@@ -13,7 +16,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -36,18 +41,29 @@ public:
         interrupted,
         // The file is not the size the feed states.
         wrongLength,
-        // The signature does not match the file.
+        // The file, or the release the feed announces, is not what the key signed.
         badSignature,
+        // The feed announces a file larger than any installer of ours may be.
+        tooLarge,
+        // The disk has less free space than the file needs.
+        noSpace,
         // The file could not be written (a full disk, a quota, a folder that cannot be made).
         notSaved,
         cancelled,
     };
     Q_ENUM(Failure)
 
+    // Names of the folders a download makes; only these are ever cleared away.
+    static constexpr auto folderPrefix = "velmo-update-";
+
+    // No installer of ours comes near this; a larger stated length is a feed gone wrong.
+    static constexpr qint64 maxLength = qint64(512) * 1024 * 1024;
+
     // Longest silence of the server before the download counts as broken.
     static constexpr std::chrono::seconds defaultIdleLimit{30};
 
-    // `publicKey` holds the 32 key bytes; `folderRoot` is where the private folder is made. The
+    // `publicKey` holds the 32 key bytes; `folderRoot` is made private to this user (or refused)
+    // and the download's own folder made in it. The
     // download may outlive `network` (its owner's window closing after the updater is gone): it
     // then ends as unreachable instead of touching a reply that went with the manager.
     ReleaseDownload(AppcastRelease release, QByteArray publicKey, QNetworkAccessManager& network,
@@ -60,6 +76,9 @@ public:
     void cancel();
     // The verified installer outlives this object (it is about to run).
     void keepFile();
+    // Just before the start: the held file is still the one at filePath() and still has the
+    // signed digest. False with `error` set otherwise; the download then fails as badSignature.
+    [[nodiscard]] bool recheck(QString* error);
 
     [[nodiscard]] const AppcastRelease& release() const { return _release; }
     [[nodiscard]] State state() const { return _state; }
@@ -69,6 +88,10 @@ public:
     // The verified installer while `state()` is ready; empty otherwise.
     [[nodiscard]] QString filePath() const;
     void setIdleLimit(std::chrono::milliseconds limit) { _silence.setInterval(limit); }
+    // Tests: the free bytes where the file goes.
+    void setFreeSpaceProbe(std::function<qint64(const QString&)> probe) {
+        _freeSpace = std::move(probe);
+    }
 
 Q_SIGNALS:
     void progressed(qint64 received, qint64 total);
@@ -84,6 +107,8 @@ private:
     void fail(Failure failure);
     void dropReply();
     void dropFile();
+    bool hold();
+    [[nodiscard]] std::optional<QByteArray> heldDigest();
 
     AppcastRelease _release;
     QByteArray _publicKey;
@@ -91,6 +116,12 @@ private:
     QString _folderRoot;
     std::unique_ptr<QTemporaryDir> _folder;
     QFile _file;
+    std::optional<ReleaseManifest> _manifest;
+    QCryptographicHash _digest{QCryptographicHash::Sha256};
+    // The verified file, open for reading only (Windows: no one else may write it either).
+    QFile _held;
+    void* _heldHandle = nullptr;
+    std::function<qint64(const QString&)> _freeSpace;
     QPointer<QNetworkReply> _reply;
     QTimer _silence;
     qint64 _received = 0;

@@ -5,19 +5,20 @@
 #include "core/auto_update/app_auto_update_helper.h"
 #include "core/auto_update/installer_launch.h"
 #include "core/auto_update/release_download.h"
+#include "core/auto_update/release_manifest.h"
 #include "core/auto_update/release_signature.h"
 #include "core/logging/log_categories.h"
 #include "core/managers/package_info_manager.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
 #include "core/network/url_policy.h"
+#include "core/platform/private_folder.h"
 #include "core/utilities/log_text.h"
 
 #include <QCoroNetworkReply>
-#include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QNetworkReply>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <stdexcept>
@@ -38,13 +39,18 @@ Updater::Updater(QString feedBaseUrl, const QString& publicKey, PromptProvider p
     : _feedBaseUrl(std::move(feedBaseUrl)),
       _publicKey(ReleaseSignature::decodePublicKey(publicKey).value_or(QByteArray())),
       _promptProvider(std::move(promptProvider)),
-      _downloadRoot(QDir::tempPath()) {
+      _downloadRoot(defaultDownloadRoot()) {
     prepareNetworkAccess(_network);
     _timer.setTimerType(Qt::VeryCoarseTimer);
     _timer.setInterval(checkInterval);
     connect(&_timer, &QTimer::timeout, this, [this] {
         runDetached(runCheck(shared_from_this(), CheckKind::Background), "scheduled update check");
     });
+}
+
+QString Updater::defaultDownloadRoot() {
+    // Never the shared temporary folder: another user could plant or swap folders there.
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/updates"_s;
 }
 
 QString Updater::currentSystemVersion() {
@@ -139,6 +145,17 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
     std::erase_if(releases, [](const AppcastRelease& release) {
         return !InstallerLaunchPlan::isInstallerFor(release.downloadUrl);
     });
+    // Only releases whose signed manifest names them exactly: the version compared below and
+    // the file started later are then the key's word, not the feed host's.
+    std::erase_if(releases, [this](const AppcastRelease& release) {
+        QString why;
+        if (ReleaseManifest::verified(release, _publicKey, currentOperatingSystem(), &why)) {
+            return false;
+        }
+        qCWarning(lcUpdate).noquote() << "Update feed: version" << logSafe(release.displayVersion)
+                                      << "is passed over:" << why;
+        return true;
+    });
     if (releases.empty()) {
         qCWarning(lcUpdate).noquote()
             << "Update feed" << feedUrl.toDisplayString() << "lists no usable release";
@@ -183,7 +200,11 @@ bool Updater::install(ReleaseDownload& download, QString* error) {
         *error = u"the installer has not been verified"_s;
         return false;
     }
-    if (!InstallerLaunchPlan::start(download.filePath(), error)) {
+    const QString file = download.filePath();
+    if (!download.recheck(error)) {
+        return false;
+    }
+    if (!InstallerLaunchPlan::start(file, error)) {
         qCWarning(lcUpdate).noquote() << "The installer could not be started:" << *error;
         return false;
     }
@@ -194,14 +215,10 @@ bool Updater::install(ReleaseDownload& download, QString* error) {
 }
 
 void Updater::removeOldDownloads() const {
-    const QDir root(_downloadRoot);
-    const auto cutoff = QDateTime::currentDateTimeUtc().addSecs(
-        -std::chrono::duration_cast<std::chrono::seconds>(keptDownloadAge).count());
-    for (const QFileInfo& folder :
-         root.entryInfoList({u"velmo-update-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (folder.isDir() && !folder.isSymLink() && folder.lastModified().toUTC() < cutoff) {
-            QDir(folder.absoluteFilePath()).removeRecursively();
-        }
+    QString error;
+    if (PrivateFolder::ensure(_downloadRoot, &error)) {
+        PrivateFolder::removeOld(_downloadRoot, QString::fromLatin1(ReleaseDownload::folderPrefix),
+                                 keptDownloadAge);
     }
 }
 

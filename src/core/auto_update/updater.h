@@ -64,6 +64,9 @@ public:
     // The kernel's version, which releases' minimums are held against (Windows "10.0.22631",
     // Linux "6.1.0").
     [[nodiscard]] static QString currentSystemVersion();
+    // Where installers are downloaded: a folder of this user's cache that only they may enter.
+    [[nodiscard]] static QString defaultDownloadRoot();
+    [[nodiscard]] QString downloadRoot() const { return _downloadRoot; }
 
 Q_SIGNALS:
     void checkFinished(velmo::core::Updater::CheckResult result);

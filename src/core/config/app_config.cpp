@@ -121,6 +121,30 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
     return config;
 }
 
+QString AppConfig::developmentReason() const {
+    if (updatePublicKey.trimmed() == QLatin1StringView(standInUpdatePublicKey)) {
+        return u"field \"updatePublicKey\" is the stand-in's release-signing key"_s;
+    }
+    const std::pair<const char*, const QString*> addresses[] = {
+        {"backendBaseUrl", &backendBaseUrl},
+        {"keycloakBaseUrl", &keycloakBaseUrl},
+        {"updateFeedBaseUrl", &updateFeedBaseUrl},
+        {"googleAuthorizationEndpoint", &googleAuthorizationEndpoint},
+        {"googleTokenEndpoint", &googleTokenEndpoint}};
+    for (const auto& [name, address] : addresses) {
+        const QString host = QUrl(*address).host();
+        if (!host.isEmpty() &&
+            (isLoopbackAddress(host) || host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)) {
+            return u"field \"%1\" is a loopback address"_s.arg(QLatin1StringView(name));
+        }
+    }
+    return {};
+}
+
+bool AppConfig::isDevelopment() const {
+    return !developmentReason().isEmpty();
+}
+
 AppConfig AppConfig::fromFlavor() {
     QFile file(QStringLiteral(":/velmo/deploy/app_config.json"));
     if (!file.open(QIODevice::ReadOnly)) {

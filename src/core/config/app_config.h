@@ -29,6 +29,17 @@ public:
 
     bool operator==(const AppConfig&) const = default;
 
+    // The public half of the stand-in's release-signing key, whose private half is in the
+    // repository: it must never check a distributed program's updates.
+    static constexpr auto standInUpdatePublicKey = "HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TPyTk=";
+
+    // The development deployment: the stand-in's signing key, or a service on a loopback
+    // address (where any user of the computer may listen first). Fine for the demo and the
+    // tests; never for a program given to employees.
+    [[nodiscard]] bool isDevelopment() const;
+    // The reason isDevelopment() holds, naming the field; empty when it does not.
+    [[nodiscard]] QString developmentReason() const;
+
     // The configuration this program was built with.
     [[nodiscard]] static AppConfig fromFlavor();
     // Parses a deployment file; throws std::invalid_argument naming the first bad field.

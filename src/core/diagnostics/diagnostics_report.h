@@ -30,6 +30,8 @@ struct DiagnosticsFacts {
     QString logFolder;
     // The log's last lines, oldest first, as the log file has them.
     QStringList recentLog;
+    // Built with the development deployment file.
+    bool developmentBuild = false;
 };
 
 // Log lines a report carries.

@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 QLabel* makeLabel(const QString& text, const theme::TextStyle& style, const QColor& color,
                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    // Texts such as versions and titles come from outside: never read as rich text.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -43,6 +43,10 @@ QString failureText(ReleaseDownload::Failure failure) {
             return AppLocalization::translate("updateDialog.errors.badSignature");
         case ReleaseDownload::Failure::notSaved:
             return AppLocalization::translate("updateDialog.errors.notSaved");
+        case ReleaseDownload::Failure::tooLarge:
+            return AppLocalization::translate("updateDialog.errors.tooLarge");
+        case ReleaseDownload::Failure::noSpace:
+            return AppLocalization::translate("updateDialog.errors.noSpace");
         case ReleaseDownload::Failure::none:
         case ReleaseDownload::Failure::cancelled:
             break;

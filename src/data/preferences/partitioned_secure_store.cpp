@@ -1,6 +1,9 @@
 #include "data/preferences/partitioned_secure_store.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QCryptographicHash>
+#include <QDebug>
 
 namespace velmo::data {
 
@@ -109,7 +112,7 @@ QCoro::Task<void> PartitionedSecureStore::write(QString key, QString value) {
         const std::optional<QString> head = co_await std::move(readHead);
         oldParts = head ? partCount(*head) : 0;
     } catch (const SecureStoreError&) {
-        // Whatever was there is overwritten below; leftover parts are never read without a head.
+        // Whatever was there is overwritten below, and the parts after ours are probed for.
     }
     const Layout layout = split(value, _entryLimit);
     // Parts first and the head last, so an interrupted write never reads as a value.
@@ -119,24 +122,67 @@ QCoro::Task<void> PartitionedSecureStore::write(QString key, QString value) {
     }
     auto writeHead = _store->write(key, layout.head);
     co_await std::move(writeHead);
+    // The value is stored: a part left over from the last one is never read without its head,
+    // so failing to remove it must not fail the write.
     auto removeOld = removeParts(key, static_cast<int>(layout.parts.size()) + 1, oldParts);
-    co_await std::move(removeOld);
+    if (!co_await std::move(removeOld) && !_toldLeftover) {
+        _toldLeftover = true;
+        qCWarning(lcAuth).noquote() << "The credential store keeps a part of an earlier value that"
+                                    << "cannot be removed; it is never read";
+    }
 }
 
 QCoro::Task<void> PartitionedSecureStore::remove(QString key) {
-    auto readHead = _store->read(key);
-    const std::optional<QString> head = co_await std::move(readHead);
-    auto removeHead = _store->remove(key);
-    co_await std::move(removeHead);
-    auto removeAll = removeParts(key, 1, head ? partCount(*head) : 0);
-    co_await std::move(removeAll);
+    int parts = 0;
+    try {
+        auto readHead = _store->read(key);
+        const std::optional<QString> head = co_await std::move(readHead);
+        parts = head ? partCount(*head) : 0;
+    } catch (const SecureStoreError&) {
+        // The head cannot tell how many parts there are: they are probed for below.
+    }
+    std::optional<SecureStoreError> headError;
+    try {
+        auto removeHead = _store->remove(key);
+        co_await std::move(removeHead);
+    } catch (const SecureStoreError& error) {
+        headError = error;  // the parts go all the same
+    }
+    auto removeAll = removeParts(key, 1, parts);
+    const bool partsRemoved = co_await std::move(removeAll);
+    if (headError) {
+        throw *headError;
+    }
+    if (!partsRemoved) {
+        // Token fragments stayed behind: the caller tries again at the next start.
+        throw SecureStoreError("A part of the value cannot be removed");
+    }
 }
 
-QCoro::Task<void> PartitionedSecureStore::removeParts(QString key, int from, int to) {
-    for (int index = from; index <= to; ++index) {
-        auto removePart = _store->remove(partKey(key, index));
-        co_await std::move(removePart);
+QCoro::Task<bool> PartitionedSecureStore::removeParts(QString key, int from, int known) {
+    // Through every part the head named, then on until a part is missing: a head that could
+    // not be read, or an earlier interrupted write, may have left more.
+    bool complete = true;
+    for (int index = from; index <= maxParts; ++index) {
+        const QString part = partKey(key, index);
+        if (index > known) {
+            try {
+                auto probe = _store->read(part);
+                if (!co_await std::move(probe)) {
+                    break;
+                }
+            } catch (const SecureStoreError&) {
+                // Cannot tell: try to remove it all the same.
+            }
+        }
+        try {
+            auto removePart = _store->remove(part);
+            co_await std::move(removePart);
+        } catch (const SecureStoreError&) {
+            complete = false;  // and on with the next one
+        }
     }
+    co_return complete;
 }
 
 }  // namespace velmo::data

@@ -42,10 +42,13 @@ public:
     [[nodiscard]] static QString partKey(const QString& key, int index);
 
 private:
-    QCoro::Task<void> removeParts(QString key, int from, int to);
+    // Removes the parts from `from` on: every one up to `known`, then each one found until one
+    // is missing. False when one could not be removed (the others are removed all the same).
+    QCoro::Task<bool> removeParts(QString key, int from, int known);
 
     std::shared_ptr<SecureStore> _store;
     qsizetype _entryLimit;
+    bool _toldLeftover = false;
 };
 
 }  // namespace velmo::data

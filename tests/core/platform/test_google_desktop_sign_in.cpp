@@ -3,6 +3,7 @@
 // attempt at a time: a new one, cancel() or the facility's end closes the running one's listener.
 #include "core/async/cancellation.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
+#include "core/platform/google_sign_in/loopback_redirect_listener.h"
 #include "support/fixture_servers.h"
 #include "support/test_support.h"
 
@@ -13,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using namespace velmo::core;
 using namespace velmo::test;
@@ -257,6 +260,36 @@ private Q_SLOTS:
         QTRY_VERIFY(attempt->finished);
         QVERIFY(attempt->value && *attempt->value);
         QTRY_VERIFY(!_signIn->signInLink());  // gone with its attempt
+    }
+
+    // A flood of connections that say nothing during the attempt: only the newest sixteen stay
+    // open, and the browser's redirect still gets through.
+    void aFloodOfIdleConnectionsIsCappedAndTheRedirectStillArrives() {
+        LoopbackRedirectListener listener(u"state-1"_s);
+        QVERIFY(listener.listen(std::chrono::seconds(30)));
+        const QUrl uri(listener.redirectUri());
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 40; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
+            QVERIFY(flood.back()->waitForConnected(5000));
+            QTest::qWait(2);  // accepted in this order
+        }
+        const auto open = [&flood] {
+            return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        QTRY_COMPARE(open(), long(LoopbackRedirectListener::maxWaitingConnections));
+        QCOMPARE(flood.back()->state(), QAbstractSocket::ConnectedState);  // the newest stay
+        QCOMPARE(flood.front()->state(), QAbstractSocket::UnconnectedState);
+
+        QTcpSocket browser;
+        browser.connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
+        QVERIFY(browser.waitForConnected(5000));
+        browser.write("GET /?state=state-1&code=c0de HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE(listener.ending(), LoopbackRedirectListener::Ending::redirected);
+        QCOMPARE(listener.result()->code, std::optional(u"c0de"_s));
     }
 
     void tokenEndpointRefusalIsAFailure() {

@@ -73,7 +73,7 @@ class TestUpdateDialog : public QObject {
         release.releaseNotesUrl = QUrl(notes);
         release.downloadUrl = QUrl(_server->url(installerPath));
         release.length = _installer.size();
-        release.edSignature = _key.signBase64(_installer);
+        _key.signRelease(release, _installer);
         return {release, u"1.2.0"_s, _installation};
     }
 
@@ -198,6 +198,30 @@ private Q_SLOTS:
         QCOMPARE(text(dialog, u"updateError"_s),
                  AppLocalization::translate("updateDialog.errors.notStarted"));
         QCOMPARE(_quits, 0);
+    }
+
+    // Another file the key once signed, served for this release: named as such, and gone.
+    void aFileNotMatchingItsSignatureIsNamedAndDeleted() {
+        _server->answer(installerPath, {200, QByteArray(_installer.size(), 'w')});
+        auto* dialog = show(offer(u"1.3.0"_s));
+        QVERIFY(dialog);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not match its signature"_s));
+        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::failed);
+        QVERIFY(text(dialog, u"updateError"_s)
+                    .startsWith(u"This update does not match its signature"_s));
+        QCOMPARE(QDir(_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(_installation->installs, 0);
+    }
+
+    // Versions come from the feed: markup in them is shown as typed, never rendered.
+    void feedTextsAreShownAsPlainText() {
+        auto* dialog = show(offer(u"1.3.0 <img src=x>"_s));
+        QVERIFY(dialog);
+        const auto* label = dialog->findChild<QLabel*>(u"newVersion"_s);
+        QCOMPARE(label->text(), u"1.3.0 <img src=x>"_s);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void cancelGoesBackToTheOfferAndClosingLeavesNoFile() {

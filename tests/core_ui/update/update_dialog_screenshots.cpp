@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     release.releaseNotesUrl = QUrl(u"https://updates.example.com/notes.html"_s);
     release.downloadUrl = QUrl(server.url(u"/velmo-setup-1.4.0.run"_s));
     release.length = installer.size();
-    release.edSignature = key.signBase64(installer);
+    key.signRelease(release, installer);
 
     int failures = 0;
     const auto shoot = [&](const QString& name, const QByteArray& body,

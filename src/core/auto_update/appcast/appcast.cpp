@@ -12,10 +12,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto sparkleNamespace = u"http://www.andymatuschak.org/xml-namespaces/sparkle";
+constexpr auto velmoNamespace = u"urn:corvane:velmo:release-manifest";
 
 std::optional<QVersionNumber> parseVersion(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !trimmed.front().isDigit()) {
+    if (trimmed.isEmpty() || !trimmed.front().isDigit() ||
+        trimmed.size() > Appcast::maxVersionLength) {
         return std::nullopt;
     }
     qsizetype suffix = 0;
@@ -47,6 +49,8 @@ struct ItemFields {
     QString enclosureLength;
     QString edSignature;
     QString minimumSystemVersion;
+    QString manifest;
+    QString manifestSignature;
     bool critical = false;
 };
 
@@ -77,7 +81,11 @@ ItemFields readItem(QXmlStreamReader& reader) {
         } else if (isSparkle(reader, u"releaseNotesLink")) {
             fields.releaseNotes = reader.readElementText();
         } else if (isSparkle(reader, u"minimumSystemVersion")) {
-            fields.minimumSystemVersion = reader.readElementText().trimmed();
+            fields.minimumSystemVersion =
+                reader.readElementText().trimmed().left(Appcast::maxVersionLength);
+        } else if (reader.namespaceUri() == velmoNamespace && reader.name() == u"manifest") {
+            fields.manifestSignature = reader.attributes().value(u"signature"_s).toString();
+            fields.manifest = reader.readElementText();
         } else if (isSparkle(reader, u"criticalUpdate")) {
             fields.critical = true;
             reader.skipCurrentElement();
@@ -103,10 +111,16 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
     if (!bothForms) {
         shortVersion = version;
     }
+    if (shortVersion.size() > Appcast::maxVersionLength) {
+        return std::nullopt;
+    }
     // An unreadable or missing length stays 0: such a release is offered but never installed.
     bool lengthRead = false;
     const qint64 length = fields.enclosureLength.trimmed().toLongLong(&lengthRead);
-    return AppcastRelease{fields.title,
+    const QByteArray manifest = fields.manifest.size() > Appcast::maxManifestLength * 2
+                                    ? QByteArray()
+                                    : QByteArray::fromBase64(fields.manifest.trimmed().toLatin1());
+    return AppcastRelease{fields.title.left(Appcast::maxTitleLength),
                           version,
                           shortVersion,
                           webUrl(fields.releaseNotes),
@@ -115,7 +129,9 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
                           fields.minimumSystemVersion,
                           fields.critical,
                           lengthRead && length > 0 ? length : 0,
-                          fields.edSignature};
+                          fields.edSignature,
+                          manifest.size() > Appcast::maxManifestLength ? QByteArray() : manifest,
+                          fields.manifestSignature.trimmed().left(200)};
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ struct AppcastRelease {
     qint64 length = 0;
     // sparkle:edSignature: base64 Ed25519 signature of the whole installer; empty when missing.
     QString edSignature;
+    // The signed release manifest (velmo:manifest, see ReleaseManifest) and its base64 Ed25519
+    // signature; empty when the item has none.
+    QByteArray manifest;
+    QString manifestSignature;
 
     bool operator==(const AppcastRelease&) const = default;
 };
@@ -43,6 +47,12 @@ public:
 
 class Appcast final {
 public:
+    // Feed texts are shown to the employee: longer ones are cut (titles) or make the item
+    // unusable (versions).
+    static constexpr qsizetype maxTitleLength = 200;
+    static constexpr qsizetype maxVersionLength = 64;
+    static constexpr qsizetype maxManifestLength = 4096;
+
     // The usable releases of the feed, in feed order. An item without a valid dotted version or
     // without an https (or loopback http) enclosure is left out. Throws AppcastError when the
     // document is not well-formed XML or not an RSS feed. `itemCount`, when given, receives the

@@ -74,6 +74,15 @@ QString LoopbackRedirectListener::redirectUri() const {
 
 void LoopbackRedirectListener::accept() {
     while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        _waiting.removeAll(nullptr);
+        while (_waiting.size() >= maxWaitingConnections) {
+            if (QTcpSocket* oldest = _waiting.takeFirst()) {
+                oldest->disconnect(this);
+                oldest->abort();
+                oldest->deleteLater();
+            }
+        }
+        _waiting.append(socket);
         // Sockets outlive the listener just long enough to deliver their page.
         socket->setParent(nullptr);
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
@@ -88,9 +97,11 @@ void LoopbackRedirectListener::accept() {
             *buffer += socket->readAll();
             if (buffer->contains("\r\n\r\n")) {
                 socket->disconnect(this);
+                _waiting.removeAll(socket);
                 handle(socket, *buffer);
             } else if (buffer->size() > maxRequestBytes) {
                 socket->disconnect(this);
+                _waiting.removeAll(socket);
                 socket->abort();
             }
         });

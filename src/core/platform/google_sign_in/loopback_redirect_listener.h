@@ -5,15 +5,16 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
 #include <optional>
-
-class QTcpSocket;
 
 namespace velmo::core {
 
@@ -27,6 +28,10 @@ public:
     };
 
     enum class Ending { pending, redirected, cancelled, expired };
+
+    // Connections waiting for their request at one time; a new one drops the oldest of them, so
+    // a flood on the port cannot hold the real redirect out or pile up sockets.
+    static constexpr qsizetype maxWaitingConnections = 16;
 
     explicit LoopbackRedirectListener(QString expectedState, QObject* parent = nullptr);
 
@@ -51,6 +56,8 @@ private:
     QString _expectedState;
     QTcpServer _server;
     QTimer _lifetime;
+    // Oldest first: connections that have not sent a whole request yet.
+    QList<QPointer<QTcpSocket>> _waiting;
     std::optional<Redirect> _result;
     Ending _ending = Ending::pending;
 };
