@@ -24,6 +24,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
@@ -40,12 +41,15 @@ public:
     void showUpdate(const core::UpdateOffer& offer) override {
         const auto& release = offer.release;
         if (_presence) {
+            // The version comes from the feed, and some notification servers read markup: only
+            // the characters a version is written with reach them.
+            QString version =
+                release.displayVersion.isEmpty() ? release.version : release.displayVersion;
+            version.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z._+ -]")));
             _presence->notify(
                 data::NotificationKind::updateAvailable,
                 core::AppLocalization::translate("notifications.updateAvailable.title"),
-                core::AppLocalization::translate("notifications.updateAvailable.body")
-                    .arg(release.displayVersion.isEmpty() ? release.version
-                                                          : release.displayVersion));
+                core::AppLocalization::translate("notifications.updateAvailable.body").arg(version));
         }
         _prompt->showUpdate(offer);
     }
