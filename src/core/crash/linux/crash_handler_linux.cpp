@@ -2,6 +2,7 @@
 // report) and uses only async-signal-safe calls: open, write, close, clock_gettime and the
 // backtrace functions, warmed up at install so that they load nothing at crash time.
 #include "core/crash/crash_handler.h"
+#include "core/crash/crash_text.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -39,48 +40,6 @@ constexpr Signal signals[] = {
     {SIGTRAP, "SIGTRAP", "trap"},
     {SIGSYS, "SIGSYS", "bad system call"},
 };
-
-// Copies `text` to `out` (of `size` bytes) after `used` bytes; returns the new length.
-std::size_t append(char* out, std::size_t size, std::size_t used, const char* text) {
-    while (*text != '\0' && used + 1 < size) {
-        out[used++] = *text++;
-    }
-    out[used] = '\0';
-    return used;
-}
-
-// `value` in decimal, at least `width` digits, into `out` (at least 24 bytes).
-void decimal(char* out, unsigned long long value, int width = 1) {
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 && count < 23);
-    while (count < width && count < 23) {
-        digits[count++] = '0';
-    }
-    for (int i = 0; i < count; ++i) {
-        out[i] = digits[count - 1 - i];
-    }
-    out[count] = '\0';
-}
-
-void hex(char* out, std::uintptr_t value) {
-    constexpr char digits[] = "0123456789abcdef";
-    char reversed[24];
-    int count = 0;
-    do {
-        reversed[count++] = digits[value & 0xf];
-        value >>= 4;
-    } while (value != 0);
-    out[0] = '0';
-    out[1] = 'x';
-    for (int i = 0; i < count; ++i) {
-        out[2 + i] = reversed[count - 1 - i];
-    }
-    out[2 + count] = '\0';
-}
 
 void put(int fd, const char* text) {
     std::size_t length = std::strlen(text);
@@ -127,8 +86,8 @@ void formatTime(char* out, std::size_t size, const UtcTime& t, bool compact) {
     out[0] = '\0';
     const auto field = [&](unsigned long long value, int width, const char* after) {
         decimal(number, value, width);
-        used = append(out, size, used, number);
-        used = append(out, size, used, after);
+        used = appendText(out, size, used, number);
+        used = appendText(out, size, used, after);
     };
     field(static_cast<unsigned long long>(t.year), 4, compact ? "" : "-");
     field(t.month, 2, compact ? "" : "-");
@@ -171,12 +130,12 @@ void onSignal(int number, siginfo_t* info, void*) {
     decimal(pid, static_cast<unsigned long long>(getpid()));
 
     char path[folderMax + 64];
-    std::size_t used = append(path, sizeof(path), 0, g_folder);
-    used = append(path, sizeof(path), used, reportPrefix);
-    used = append(path, sizeof(path), used, stamp);
-    used = append(path, sizeof(path), used, "-");
-    used = append(path, sizeof(path), used, pid);
-    append(path, sizeof(path), used, ".txt");
+    std::size_t used = appendText(path, sizeof(path), 0, g_folder);
+    used = appendText(path, sizeof(path), used, reportPrefix);
+    used = appendText(path, sizeof(path), used, stamp);
+    used = appendText(path, sizeof(path), used, "-");
+    used = appendText(path, sizeof(path), used, pid);
+    appendText(path, sizeof(path), used, ".txt");
 
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -225,15 +184,15 @@ bool install(const char* folder, const char* version, const char* build) {
     if (length == 0 || length + 2 > folderMax) {
         return false;
     }
-    std::size_t used = append(g_folder, folderMax, 0, folder);
+    std::size_t used = appendText(g_folder, folderMax, 0, folder);
     if (g_folder[used - 1] != '/') {
-        append(g_folder, folderMax, used, "/");
+        appendText(g_folder, folderMax, used, "/");
     }
-    used = append(g_header, sizeof(g_header), 0, "Velmo ");
-    used = append(g_header, sizeof(g_header), used, version);
-    used = append(g_header, sizeof(g_header), used, " (build ");
-    used = append(g_header, sizeof(g_header), used, build);
-    append(g_header, sizeof(g_header), used, ") ended with a crash on Linux\n");
+    used = appendText(g_header, sizeof(g_header), 0, "Velmo ");
+    used = appendText(g_header, sizeof(g_header), used, version);
+    used = appendText(g_header, sizeof(g_header), used, " (build ");
+    used = appendText(g_header, sizeof(g_header), used, build);
+    appendText(g_header, sizeof(g_header), used, ") ended with a crash on Linux\n");
     if (g_installed) {
         return true;
     }
@@ -259,7 +218,7 @@ bool install(const char* folder, const char* version, const char* build) {
 }
 
 void noteFatalMessage(const char* text) {
-    append(g_fatal, sizeof(g_fatal), 0, text);
+    appendText(g_fatal, sizeof(g_fatal), 0, text);
 }
 
 }  // namespace velmo::core::crash

@@ -2,6 +2,7 @@
 // faulting context) and a short text file beside it. The paths are built in fixed buffers and
 // dbghelp is loaded at install, so the crash path allocates nothing of its own.
 #include "core/crash/crash_handler.h"
+#include "core/crash/crash_text.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -32,55 +33,6 @@ WriteDump g_writeDump = nullptr;
 LONG g_handling = 0;
 bool g_installed = false;
 
-std::size_t appendText(char* out, std::size_t size, std::size_t used, const char* text) {
-    while (*text != '\0' && used + 1 < size) {
-        out[used++] = *text++;
-    }
-    out[used] = '\0';
-    return used;
-}
-
-std::size_t appendWide(wchar_t* out, std::size_t size, std::size_t used, const wchar_t* text) {
-    while (*text != L'\0' && used + 1 < size) {
-        out[used++] = *text++;
-    }
-    out[used] = L'\0';
-    return used;
-}
-
-template <typename Char>
-void decimal(Char* out, unsigned long long value, int width) {
-    Char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<Char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 && count < 23);
-    while (count < width && count < 23) {
-        digits[count++] = '0';
-    }
-    for (int i = 0; i < count; ++i) {
-        out[i] = digits[count - 1 - i];
-    }
-    out[count] = 0;
-}
-
-void hex(char* out, unsigned long long value) {
-    constexpr char digits[] = "0123456789abcdef";
-    char reversed[24];
-    int count = 0;
-    do {
-        reversed[count++] = digits[value & 0xf];
-        value >>= 4;
-    } while (value != 0);
-    out[0] = '0';
-    out[1] = 'x';
-    for (int i = 0; i < count; ++i) {
-        out[2 + i] = reversed[count - 1 - i];
-    }
-    out[2 + count] = '\0';
-}
-
 void put(HANDLE file, const char* text) {
     DWORD length = 0;
     while (text[length] != '\0') {
@@ -95,8 +47,8 @@ void reportBase(wchar_t* base, std::size_t size, char* when, std::size_t whenSiz
     SYSTEMTIME t;
     GetSystemTime(&t);
     wchar_t number[24];
-    std::size_t used = appendWide(base, size, 0, g_folder);
-    used = appendWide(base, size, used, L"crash-");
+    std::size_t used = appendText(base, size, 0, g_folder);
+    used = appendText(base, size, used, L"crash-");
     const unsigned fields[] = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
     const wchar_t* after[] = {L"", L"", L"T", L"", L"", L"Z-"};
     const char* textAfter[] = {"-", "-", "T", ":", ":", "Z"};
@@ -104,15 +56,15 @@ void reportBase(wchar_t* base, std::size_t size, char* when, std::size_t whenSiz
     when[0] = '\0';
     for (int i = 0; i < 6; ++i) {
         decimal(number, fields[i], i == 0 ? 4 : 2);
-        used = appendWide(base, size, used, number);
-        used = appendWide(base, size, used, after[i]);
+        used = appendText(base, size, used, number);
+        used = appendText(base, size, used, after[i]);
         char digits[24];
         decimal(digits, fields[i], i == 0 ? 4 : 2);
         whenUsed = appendText(when, whenSize, whenUsed, digits);
         whenUsed = appendText(when, whenSize, whenUsed, textAfter[i]);
     }
     decimal(number, GetCurrentProcessId(), 1);
-    appendWide(base, size, used, number);
+    appendText(base, size, used, number);
 }
 
 void writeReport(EXCEPTION_POINTERS* exception) {
@@ -123,10 +75,10 @@ void writeReport(EXCEPTION_POINTERS* exception) {
     char when[32];
     reportBase(base, folderMax + 64, when, sizeof(when));
     wchar_t path[folderMax + 80];
-    std::size_t used = appendWide(path, folderMax + 80, 0, base);
+    std::size_t used = appendText(path, folderMax + 80, 0, base);
 
     bool dumped = false;
-    appendWide(path, folderMax + 80, used, L".dmp");
+    appendText(path, folderMax + 80, used, L".dmp");
     HANDLE dump =
         CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (dump != INVALID_HANDLE_VALUE) {
@@ -147,7 +99,7 @@ void writeReport(EXCEPTION_POINTERS* exception) {
         }
     }
 
-    appendWide(path, folderMax + 80, used, L".txt");
+    appendText(path, folderMax + 80, used, L".txt");
     HANDLE text =
         CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (text == INVALID_HANDLE_VALUE) {
@@ -218,9 +170,9 @@ bool install(const char* folder, const char* version, const char* build) {
     if (length <= 1) {
         return false;
     }
-    std::size_t used = appendWide(g_folder, folderMax, 0, wide);
+    std::size_t used = appendText(g_folder, folderMax, 0, wide);
     if (g_folder[used - 1] != L'\\' && g_folder[used - 1] != L'/') {
-        appendWide(g_folder, folderMax, used, L"\\");
+        appendText(g_folder, folderMax, used, L"\\");
     }
     used = appendText(g_header, sizeof(g_header), 0, "Velmo ");
     used = appendText(g_header, sizeof(g_header), used, version);
