@@ -63,7 +63,8 @@ class Run:
     def start(self) -> subprocess.Popen:
         process = subprocess.Popen([self.velmo], env=self.env, stdout=self.output,
                                    stderr=subprocess.STDOUT)
-        wait_for("the window", lambda: windows_named("Velmo"), process)
+        # The test build carries the development deployment, and its title says so.
+        wait_for("the window", lambda: windows_named("Velmo( .*development build)?"), process)
         return process
 
     def log(self) -> str:
