@@ -49,7 +49,8 @@ public:
             _presence->notify(
                 data::NotificationKind::updateAvailable,
                 core::AppLocalization::translate("notifications.updateAvailable.title"),
-                core::AppLocalization::translate("notifications.updateAvailable.body").arg(version));
+                core::AppLocalization::translate("notifications.updateAvailable.body")
+                    .arg(version));
         }
         _prompt->showUpdate(offer);
     }
