@@ -58,7 +58,7 @@ bool peerIsThisUser(QLocalSocket& socket, bool peerIsServer) {
 QString SingleInstance::privateFolder() {
     QString error;
 #ifndef Q_OS_WIN
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime)) {
         if (core::PrivateFolder::ensure(runtime, &error)) {
             return runtime;
@@ -67,7 +67,7 @@ QString SingleInstance::privateFolder() {
             << "XDG_RUNTIME_DIR is not this user's private folder:" << error;
     }
 #endif
-    const QString data =
+    QString data =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/instance"_s;
     if (core::PrivateFolder::ensure(data, &error)) {
         return data;

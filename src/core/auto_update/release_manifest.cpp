@@ -80,7 +80,7 @@ std::optional<ReleaseManifest> ReleaseManifest::verified(const AppcastRelease& r
         *why = u"its manifest's signature does not match"_s;
         return std::nullopt;
     }
-    const auto manifest = fromText(release.manifest);
+    auto manifest = fromText(release.manifest);
     if (!manifest) {
         *why = u"its manifest cannot be read"_s;
         return std::nullopt;

@@ -31,6 +31,7 @@ namespace {
     CrashReports::install(options.folder, u"1.4.0"_s, u"27"_s);
     if (std::strcmp(mode, "fault") == 0) {
         // Not null: the undefined-behaviour checker would stop at a null pointer first.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault is the point
         *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1;
     } else if (std::strcmp(mode, "abort") == 0) {
         std::abort();
@@ -157,6 +158,8 @@ private Q_SLOTS:
     }
 };
 
+// One child mode ends in an uncaught exception on purpose.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char* argv[]) {
     if (argc == 4 && std::strcmp(argv[1], "--crash-child") == 0) {
         crashChild(argv[2], argv[3]);

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!all.contains("line 00"));
 
         // The diagnostics' last lines run across the files, oldest first.
-        const QStringList recent = AppLog::recentLines(lines.size() - 2);
+        const QStringList recent = AppLog::recentLines(static_cast<int>(lines.size() - 2));
         QCOMPARE(recent.size(), lines.size() - 2);
         QVERIFY(recent.first().endsWith(QString::fromUtf8(lines[2].right(7))));
         QVERIFY(recent.last().endsWith(u"line 59"_s));
