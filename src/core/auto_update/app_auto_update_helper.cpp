@@ -1,5 +1,7 @@
 #include "core/auto_update/app_auto_update_helper.h"
 
+#include "core/auto_update/release_manifest.h"
+
 #include <QStringList>
 
 #include <stdexcept>
@@ -9,20 +11,9 @@ namespace velmo::core {
 using namespace Qt::StringLiterals;
 
 QString AppAutoUpdateHelper::feedFilePath(OperatingSystem system) {
-    switch (system) {
-        case OperatingSystem::windows:
-            return u"windows/appcast.xml"_s;
-        case OperatingSystem::macos:
-            return u"macos/appcast.xml"_s;
-        case OperatingSystem::linux:
-            return u"linux/appcast.xml"_s;
-        case OperatingSystem::ios:
-        case OperatingSystem::android:
-        case OperatingSystem::web:
-        case OperatingSystem::unknown:
-            break;
-    }
-    return u"other/appcast.xml"_s;
+    // Each platform's feed sits in the folder named as its signed manifests name the platform.
+    const QString platform = ReleaseManifest::platformName(system);
+    return (platform.isEmpty() ? u"other"_s : platform) + u"/appcast.xml"_s;
 }
 
 QUrl AppAutoUpdateHelper::addFeedFilePathToFeedUrl(const QString& url, OperatingSystem system) {
