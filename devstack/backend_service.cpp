@@ -468,12 +468,19 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
         if (action == u"sessions"_s) {
             QJsonArray sessions;
             for (const Session& s : _store.sessions()) {
-                sessions.append(QJsonObject{{u"id"_s, s.id},
-                                            {u"employeeId"_s, s.employeeId},
-                                            {u"deviceId"_s, s.deviceId},
-                                            {u"ended"_s, s.ended},
-                                            {u"accessExpires"_s, s.accessExpires},
-                                            {u"refreshExpires"_s, s.refreshExpires}});
+                QJsonObject session{{u"id"_s, s.id},
+                                    {u"employeeId"_s, s.employeeId},
+                                    {u"deviceId"_s, s.deviceId},
+                                    {u"ended"_s, s.ended},
+                                    {u"accessExpires"_s, s.accessExpires},
+                                    {u"refreshExpires"_s, s.refreshExpires}};
+                // The system the client said it runs on, as its device was registered.
+                for (const Device& device : _store.devicesOf(s.employeeId)) {
+                    if (device.id == s.deviceId) {
+                        session.insert(u"system"_s, device.system);
+                    }
+                }
+                sessions.append(session);
             }
             return jsonReply(sessions);
         }

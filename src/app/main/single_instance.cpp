@@ -1,5 +1,6 @@
 #include "app/main/single_instance.h"
 
+#include "app/main/instance_channel.h"
 #include "core/logging/log_categories.h"
 #include "core/platform/private_folder.h"
 
@@ -11,13 +12,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-
-#ifdef Q_OS_WIN
-#include "app/windows/pipe_identity.h"
-#else
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace velmo::app {
 
@@ -32,41 +26,17 @@ constexpr QByteArrayView acknowledgement = "shown\n";
 // How long a connection may take to send it.
 constexpr std::chrono::seconds requestDeadline{5};
 
-// Whether the other end of the connected `socket` runs as this user.
-bool peerIsThisUser(QLocalSocket& socket, bool peerIsServer) {
-#ifdef Q_OS_WIN
-    // The pipe's client is this user's by the pipe's access rights; its server may be anyone
-    // who created the name first.
-    return !peerIsServer ||
-           windows::pipeServerIsThisUser(reinterpret_cast<void*>(socket.socketDescriptor()));
-#elif defined(SO_PEERCRED)
-    Q_UNUSED(peerIsServer);
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                        &size) == 0 &&
-           peer.uid == ::geteuid();
-#else
-    Q_UNUSED(socket);
-    Q_UNUSED(peerIsServer);
-    return true;  // the folder is this user's alone
-#endif
-}
-
 }  // namespace
 
 QString SingleInstance::privateFolder() {
     QString error;
-#ifndef Q_OS_WIN
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) {
+    if (const QString runtime = instance_channel::sessionRuntimeFolder(); !runtime.isEmpty()) {
         if (core::PrivateFolder::ensure(runtime, &error)) {
             return runtime;
         }
         qCWarning(lcTray).noquote()
-            << "XDG_RUNTIME_DIR is not this user's private folder:" << error;
+            << "The session's runtime folder is not this user's alone:" << error;
     }
-#endif
     QString data =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/instance"_s;
     if (core::PrivateFolder::ensure(data, &error)) {
@@ -77,13 +47,7 @@ QString SingleInstance::privateFolder() {
 }
 
 QString SingleInstance::serverName(const QString& key) {
-#ifdef Q_OS_WIN
-    // A pipe name is global: the user's SID and session make it one nobody else can guess.
-    return key + u'-' + QString::fromStdWString(windows::userAndSession());
-#else
-    const QString folder = privateFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(key + u".socket"_s);
-#endif
+    return instance_channel::serverName(key, privateFolder());
 }
 
 SingleInstance::SingleInstance(QString key, QObject* parent)
@@ -94,14 +58,11 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
         // A lock whose process is gone is stale at once; a live holder's lock never is.
         _lock->setStaleLockTime(0);
     }
-#ifdef Q_OS_WIN
-    // The pipe's access list: this user only.
-    _server.setSocketOptions(QLocalServer::UserAccessOption);
-#endif
+    instance_channel::restrictToUser(_server);
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!peerIsThisUser(*socket, false)) {
+            if (!instance_channel::peerIsThisUser(*socket, false)) {
                 socket->abort();
                 continue;
             }
@@ -187,7 +148,7 @@ bool SingleInstance::handOver(std::chrono::milliseconds wait) {
         QLocalSocket socket;
         socket.connectToServer(_serverName);
         if (socket.waitForConnected(500)) {
-            if (!peerIsThisUser(socket, true)) {
+            if (!instance_channel::peerIsThisUser(socket, true)) {
                 qCWarning(lcTray).noquote() << "The single-instance socket belongs to another user";
                 return false;
             }

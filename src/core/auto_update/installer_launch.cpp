@@ -1,12 +1,10 @@
 #include "core/auto_update/installer_launch.h"
 
+#include "core/platform/platform_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-
-#ifdef Q_OS_WIN
-#include "core/platform/windows/held_file.h"
-#endif
 
 namespace velmo::core {
 
@@ -40,14 +38,6 @@ std::optional<Kind> kindOf(const QString& fileName, OperatingSystem system) {
 }
 
 }  // namespace
-
-QString InstallerLaunchPlan::windowsSystemFolder() {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(windows::systemFolder());
-#else
-    return u"C:\\Windows\\System32"_s;
-#endif
-}
 
 bool InstallerLaunchPlan::isInstallerFor(const QUrl& url, OperatingSystem system) {
     return kindOf(url.fileName(), system).has_value();

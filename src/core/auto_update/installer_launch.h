@@ -29,8 +29,6 @@ public:
     // The command that installs `file` on `system`; nothing when it is not an installer there.
     [[nodiscard]] static std::optional<InstallerLaunch> forFile(
         const QString& file, OperatingSystem system = currentOperatingSystem());
-    // Where msiexec.exe is taken from: the system's folder as Windows reports it.
-    [[nodiscard]] static QString windowsSystemFolder();
     // Starts `file`'s installer on its own, outliving this program. False with `error` set when
     // it is not an installer here or could not be started.
     [[nodiscard]] static bool start(const QString& file, QString* error);

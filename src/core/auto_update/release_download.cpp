@@ -10,12 +10,6 @@
 #include <QNetworkRequest>
 #include <QStorageInfo>
 
-#ifdef Q_OS_WIN
-#include "core/platform/windows/held_file.h"
-#else
-#include <sys/stat.h>
-#endif
-
 namespace velmo::core {
 
 using namespace Qt::StringLiterals;
@@ -249,11 +243,9 @@ void ReleaseDownload::verify() {
     _state = State::verifying;
     _file.close();
     const QByteArray written = _digest.result();
-    bool valid = written == _manifest->sha256 && hold();
-    if (valid) {
-        // What is held must be what arrived.
-        valid = heldDigest() == written;
-    }
+    // What is held must be what arrived.
+    bool valid =
+        written == _manifest->sha256 && _held.open(_file.fileName()) && _held.sha256() == written;
     if (valid) {
         QFile file(_file.fileName());
         valid = false;
@@ -278,58 +270,13 @@ void ReleaseDownload::verify() {
     Q_EMIT finished();
 }
 
-bool ReleaseDownload::hold() {
-#ifdef Q_OS_WIN
-    _heldHandle = windows::holdFile(QDir::toNativeSeparators(_file.fileName()).toStdWString());
-    return _heldHandle != nullptr;
-#else
-    _held.setFileName(_file.fileName());
-    return _held.open(QIODevice::ReadOnly);
-#endif
-}
-
-std::optional<QByteArray> ReleaseDownload::heldDigest() {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-#ifdef Q_OS_WIN
-    const bool read = windows::readHeldFile(
-        _heldHandle,
-        [](void* context, const char* bytes, long size) {
-            static_cast<QCryptographicHash*>(context)->addData(QByteArrayView(bytes, size));
-        },
-        &digest);
-    if (!read) {
-        return std::nullopt;
-    }
-#else
-    if (!_held.isOpen() || !_held.seek(0)) {
-        return std::nullopt;
-    }
-    while (!_held.atEnd()) {
-        const QByteArray chunk = _held.read(readBufferSize);
-        if (chunk.isEmpty()) {
-            return std::nullopt;
-        }
-        digest.addData(chunk);
-    }
-#endif
-    return digest.result();
-}
-
 bool ReleaseDownload::recheck(QString* error) {
     if (_state != State::ready) {
         *error = u"the installer has not been verified"_s;
         return false;
     }
-    bool same = heldDigest() == _manifest->sha256;
-#ifndef Q_OS_WIN
-    // The name must still lead to the file that was checked.
-    struct stat held {};
-    struct stat named {};
-    same = same && ::fstat(_held.handle(), &held) == 0 &&
-           ::lstat(QFile::encodeName(_file.fileName()).constData(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-#endif
-    if (!same) {
+    // The name must still lead to the file that was checked, and it must hold the same bytes.
+    if (_held.sha256() != _manifest->sha256 || !_held.isNamedBy(_file.fileName())) {
         *error = u"the installer changed after it was checked"_s;
         qCWarning(lcUpdate).noquote()
             << "Update download: the installer changed after it was checked;"
@@ -370,9 +317,6 @@ void ReleaseDownload::dropFile() {
         return;  // handed over: held open while this program runs, against changes
     }
     _held.close();
-#ifdef Q_OS_WIN
-    windows::releaseHeldFile(std::exchange(_heldHandle, nullptr));
-#endif
     if (_folder && _folder->autoRemove()) {
         _folder.reset();  // the folder and the file in it
     }

@@ -6,6 +6,7 @@
 
 #include "core/auto_update/appcast/appcast.h"
 #include "core/auto_update/release_manifest.h"
+#include "core/platform/held_file.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -107,8 +108,6 @@ private:
     void fail(Failure failure);
     void dropReply();
     void dropFile();
-    bool hold();
-    [[nodiscard]] std::optional<QByteArray> heldDigest();
 
     AppcastRelease _release;
     QByteArray _publicKey;
@@ -119,8 +118,7 @@ private:
     std::optional<ReleaseManifest> _manifest;
     QCryptographicHash _digest{QCryptographicHash::Sha256};
     // The verified file, open for reading only (Windows: no one else may write it either).
-    QFile _held;
-    void* _heldHandle = nullptr;
+    HeldFile _held;
     std::function<qint64(const QString&)> _freeSpace;
     QPointer<QNetworkReply> _reply;
     QTimer _silence;

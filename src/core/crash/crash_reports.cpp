@@ -1,6 +1,7 @@
 #include "core/crash/crash_reports.h"
 
 #include "core/crash/crash_handler.h"
+#include "core/platform/platform_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,13 +43,8 @@ QStringList reportNames(const QString& folder) {
 
 bool CrashReports::install(const QString& folder, const QString& version, const QString& build) {
     QDir().mkpath(folder);
-    // The handler opens files by name: the Windows part reads UTF-8, Linux takes bytes as they
-    // are.
-#ifdef Q_OS_WIN
-    const QByteArray name = QDir::toNativeSeparators(folder).toUtf8();
-#else
-    const QByteArray name = QFile::encodeName(folder);
-#endif
+    // The handler opens its files by name, in the system's own bytes.
+    const QByteArray name = nativeFileName(folder);
     std::set_terminate(onTerminate);
     return crash::install(name.constData(), version.toUtf8().constData(),
                           build.toUtf8().constData());

@@ -6,19 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <qt_windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace velmo::core {
 
@@ -107,44 +98,6 @@ QStringList tailOf(const QString& path, int count) {
 
 }  // namespace
 
-QString AppLog::defaultFolder() {
-#ifdef Q_OS_WIN
-    // GenericDataLocation is %LOCALAPPDATA% on Windows.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(u"Velmo/logs"_s);
-#else
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QDir::home().filePath(u".local/state"_s);
-    }
-    return QDir(base).filePath(u"velmo/logs"_s);
-#endif
-}
-
-bool AppLog::standardErrorIsRead() {
-#ifdef Q_OS_WIN
-    // A window program has no standard error unless it was started with one.
-    const int fd = _fileno(stderr);
-    const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : nullptr;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const DWORD type = GetFileType(handle);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
-#else
-    const int fd = fileno(stderr);
-    if (isatty(fd) != 0) {
-        return true;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        return false;
-    }
-    // A file or a pipe, not the null device.
-    return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
-#endif
-}
-
 bool AppLog::install(const Options& options) {
     auto file = std::make_unique<RotatingLogFile>(options.folder, options.limits);
     const auto error = file->open();
@@ -184,7 +137,7 @@ bool AppLog::isWritingFile() {
 QString AppLog::folder() {
     auto& log = state();
     const std::lock_guard lock(log.mutex);
-    return log.installed ? log.folder : defaultFolder();
+    return log.installed ? log.folder : logFolder();
 }
 
 QStringList AppLog::recentLines(int count) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/logging/rotating_log_file.h"
+#include "core/platform/platform_files.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,11 +25,6 @@ public:
     static constexpr qsizetype longestMessage = 8 * 1024;
 
     using Options = AppLogOptions;
-
-    // %LOCALAPPDATA%\Velmo\logs on Windows; $XDG_STATE_HOME/velmo/logs (by default
-    // ~/.local/state/velmo/logs) elsewhere.
-    [[nodiscard]] static QString defaultFolder();
-    [[nodiscard]] static bool standardErrorIsRead();
 
     // Installs the handler. Without a writable file it says so once on standard error and goes
     // on logging there only; returns whether the file is open.
@@ -55,10 +51,10 @@ public:
 };
 
 struct AppLogOptions {
-    QString folder = AppLog::defaultFolder();
+    QString folder = logFolder();  // the platform's
     LogFileLimits limits;
     // Standard error too: a terminal, or a file or pipe someone redirected it to.
-    bool toStandardError = AppLog::standardErrorIsRead();
+    bool toStandardError = standardErrorIsRead();
 };
 
 }  // namespace velmo::core

@@ -7,8 +7,16 @@
 #include "core/platform/device_info/hardware_info.h"
 #include "core/platform/device_info/platform_info.h"
 #include "core/platform/linux/dmi.h"
+#include "core/platform/platform_files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSysInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace velmo::core {
 
@@ -60,6 +68,35 @@ bool taskbarIsLight() {
 
 std::function<QByteArray(const char* name)> proxyVariables() {
     return [](const char* name) { return qgetenv(name); };
+}
+
+QString logFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        base = QDir::home().filePath(QStringLiteral(".local/state"));
+    }
+    return QDir(base).filePath(QStringLiteral("velmo/logs"));
+}
+
+bool standardErrorIsRead() {
+    const int fd = fileno(stderr);
+    if (isatty(fd) != 0) {
+        return true;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return false;
+    }
+    // A file or a pipe, not the null device.
+    return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
+}
+
+QByteArray nativeFileName(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QString windowsSystemFolder() {
+    return QStringLiteral("C:\\Windows\\System32");
 }
 
 }  // namespace velmo::core

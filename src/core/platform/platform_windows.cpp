@@ -6,11 +6,23 @@
 #include "core/platform/device_info/device_info.h"
 #include "core/platform/device_info/hardware_info.h"
 #include "core/platform/device_info/platform_info.h"
+#include "core/platform/held_file.h"
+#include "core/platform/platform_files.h"
+#include "core/platform/private_folder.h"
+#include "core/platform/windows/held_file.h"
+#include "core/platform/windows/owned_folder.h"
 #include "core/platform/windows/serial_number.h"
 #include "core/platform/windows/wmi.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <io.h>
+#include <qt_windows.h>
+
+#include <cstdio>
 
 #include <stdexcept>
 #include <string>
@@ -107,6 +119,86 @@ bool taskbarIsLight() {
 
 std::function<QByteArray(const char* name)> proxyVariables() {
     return {};
+}
+
+QString logFolder() {
+    // GenericDataLocation is %LOCALAPPDATA% on Windows.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Velmo/logs"));
+}
+
+bool standardErrorIsRead() {
+    // A window program has no standard error unless it was started with one.
+    const int fd = _fileno(stderr);
+    const auto handle = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : nullptr;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD type = GetFileType(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+QByteArray nativeFileName(const QString& path) {
+    return QDir::toNativeSeparators(path).toUtf8();
+}
+
+QString windowsSystemFolder() {
+    return QString::fromStdWString(windows_platform::systemFolder());
+}
+
+bool PrivateFolder::ensure(const QString& path, QString* error) {
+    std::string reason;
+    if (!windows_platform::ensureOwnedFolder(QDir::toNativeSeparators(path).toStdWString(),
+                                             &reason)) {
+        *error = QString::fromStdString(reason);
+        return false;
+    }
+    return true;
+}
+
+int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::chrono::seconds age) {
+    return windows_platform::removeOldOwnedFolders(QDir::toNativeSeparators(root).toStdWString(),
+                                                   prefix.toStdWString(), age.count());
+}
+
+HeldFile::~HeldFile() {
+    close();
+}
+
+bool HeldFile::open(const QString& path) {
+    close();
+    void* handle = windows_platform::holdFile(QDir::toNativeSeparators(path).toStdWString());
+    if (handle == nullptr) {
+        return false;
+    }
+    _native = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+void HeldFile::close() {
+    if (isOpen()) {
+        windows_platform::releaseHeldFile(reinterpret_cast<void*>(std::exchange(_native, closed)));
+    }
+}
+
+std::optional<QByteArray> HeldFile::sha256() const {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const bool read = windows_platform::readHeldFile(
+        reinterpret_cast<void*>(_native),
+        [](void* context, const char* bytes, long size) {
+            static_cast<QCryptographicHash*>(context)->addData(QByteArrayView(bytes, size));
+        },
+        &digest);
+    return read ? std::optional(digest.result()) : std::nullopt;
+}
+
+bool HeldFile::isNamedBy(const QString& path) const {
+    // Held without delete or write sharing, the name cannot be given to another file meanwhile.
+    Q_UNUSED(path);
+    return isOpen();
 }
 
 }  // namespace velmo::core

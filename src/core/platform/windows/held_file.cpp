@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace velmo::core::windows {
+namespace velmo::core::windows_platform {
 
 void* holdFile(const std::wstring& path) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -43,4 +43,4 @@ std::wstring systemFolder() {
     return std::wstring(path, length);
 }
 
-}  // namespace velmo::core::windows
+}  // namespace velmo::core::windows_platform

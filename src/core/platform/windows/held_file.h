@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace velmo::core::windows {
+namespace velmo::core::windows_platform {
 
 // A handle of `path` shared for reading only; null when it cannot be opened.
 [[nodiscard]] void* holdFile(const std::wstring& path);
@@ -16,4 +16,4 @@ void releaseHeldFile(void* handle);
 // "C:\Windows\System32" as the system says, never as the environment says.
 [[nodiscard]] std::wstring systemFolder();
 
-}  // namespace velmo::core::windows
+}  // namespace velmo::core::windows_platform

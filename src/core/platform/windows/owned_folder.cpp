@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmo::core::windows {
+namespace velmo::core::windows_platform {
 
 namespace {
 
@@ -166,4 +166,4 @@ int removeOldOwnedFolders(const std::wstring& root, const std::wstring& prefix,
     return removed;
 }
 
-}  // namespace velmo::core::windows
+}  // namespace velmo::core::windows_platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace velmo::core::windows {
+namespace velmo::core::windows_platform {
 
 // Creates `path` when missing and checks it; false with `error` set (English) otherwise.
 [[nodiscard]] bool ensureOwnedFolder(const std::wstring& path, std::string* error);
@@ -14,4 +14,4 @@ namespace velmo::core::windows {
 int removeOldOwnedFolders(const std::wstring& root, const std::wstring& prefix,
                           long long ageSeconds);
 
-}  // namespace velmo::core::windows
+}  // namespace velmo::core::windows_platform

@@ -1,12 +1,10 @@
+// The private folders on POSIX systems, worked through descriptors so that no name is followed.
 #include "core/platform/private_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-#include "core/platform/windows/owned_folder.h"
-#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,29 +15,10 @@
 #include <ctime>
 #include <string>
 #include <vector>
-#endif
 
 namespace velmo::core {
 
 using namespace Qt::StringLiterals;
-
-#ifdef Q_OS_WIN
-
-bool PrivateFolder::ensure(const QString& path, QString* error) {
-    std::string reason;
-    if (!windows::ensureOwnedFolder(QDir::toNativeSeparators(path).toStdWString(), &reason)) {
-        *error = QString::fromStdString(reason);
-        return false;
-    }
-    return true;
-}
-
-int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::chrono::seconds age) {
-    return windows::removeOldOwnedFolders(QDir::toNativeSeparators(root).toStdWString(),
-                                          prefix.toStdWString(), age.count());
-}
-
-#else
 
 namespace {
 
@@ -176,7 +155,5 @@ int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::ch
     }
     return removed;
 }
-
-#endif
 
 }  // namespace velmo::core
