@@ -5,7 +5,10 @@
 #include "core/di/service_locator.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QTest>
+
+#include <utility>
 
 using namespace velmo::core;
 using namespace std::chrono_literals;
@@ -125,6 +128,29 @@ private Q_SLOTS:
         const auto ready = velmo::test::await(locator.allReady());
         QVERIFY(ready.finished);
         QCOMPARE(velmo::test::errorMessage(ready.error), u"store unavailable"_s);
+    }
+
+    // A registration announces itself again before the announcement that ended the wait is
+    // delivered: the second one must find no coroutine to resume (it once resumed one that had
+    // already finished).
+    void readinessAnnouncedTwiceEndsTheWaitOnce() {
+        ServiceLocator locator;
+        locator.registerSingletonAsync<Store>([]() -> QCoro::Task<std::shared_ptr<Store>> {
+            co_await delay(1ms);
+            co_return make<Store>();
+        });
+        bool echoed = false;
+        QObject::connect(&locator, &ServiceLocator::readinessChanged, &locator, [&] {
+            if (!std::exchange(echoed, true)) {
+                Q_EMIT locator.readinessChanged();
+            }
+        });
+        {
+            const auto ready = velmo::test::await(locator.allReady());
+            QVERIFY(ready.finished && !ready.error);
+        }
+        QVERIFY(echoed);
+        QCoreApplication::sendPostedEvents(&locator, QEvent::MetaCall);
     }
 
     void unknownScopeTypeIsRefused() {

@@ -1,6 +1,7 @@
 #include "core/di/service_locator.h"
 
-#include <QCoroSignal>
+#include "core/async/next_emission.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -194,7 +195,8 @@ QCoro::Task<void> ServiceLocator::allReady() {
         if (self->allReadySync()) {
             co_return;
         }
-        co_await qCoro(self.data(), &ServiceLocator::readinessChanged);
+        // Registrations may announce themselves several times before this runs again.
+        co_await NextEmission(self.data(), &ServiceLocator::readinessChanged);
     }
 }
 
