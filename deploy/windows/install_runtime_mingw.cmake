@@ -2,17 +2,34 @@
 # puts beside velmo.exe every library that it or a plugin placed beside it loads, found in
 # VELMO_LIBRARY_DIRS, read from their import tables with VELMO_OBJDUMP. What none of those folders
 # has must be part of Windows: Wine's own copies of the system libraries say which names those are.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST), in the install script's own scope
+
 set(velmo_exe "${CMAKE_INSTALL_PREFIX}/velmo.exe")
 
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "objdump")
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${VELMO_OBJDUMP}")
 
+# The lookup asks for each library by its lower-case name, as Windows knows no case in names;
+# this file system does, so it looks through a folder of lower-case links to the libraries.
+file(REMOVE_RECURSE "${VELMO_NAMES_DIR}")
+file(MAKE_DIRECTORY "${VELMO_NAMES_DIR}")
+foreach(velmo_dir IN LISTS VELMO_LIBRARY_DIRS)
+    file(GLOB velmo_libraries LIST_DIRECTORIES false "${velmo_dir}/*.dll")
+    foreach(velmo_library IN LISTS velmo_libraries)
+        get_filename_component(velmo_name "${velmo_library}" NAME)
+        string(TOLOWER "${velmo_name}" velmo_name)
+        if(NOT EXISTS "${VELMO_NAMES_DIR}/${velmo_name}")
+            file(CREATE_LINK "${velmo_library}" "${VELMO_NAMES_DIR}/${velmo_name}" SYMBOLIC)
+        endif()
+    endforeach()
+endforeach()
+
 file(GLOB_RECURSE velmo_plugins "${CMAKE_INSTALL_PREFIX}/*/*.dll")
 file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES "${velmo_exe}"
     LIBRARIES ${velmo_plugins}
-    DIRECTORIES ${VELMO_LIBRARY_DIRS}
+    DIRECTORIES "${VELMO_NAMES_DIR}"
     PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
     RESOLVED_DEPENDENCIES_VAR velmo_resolved
     UNRESOLVED_DEPENDENCIES_VAR velmo_unresolved)
@@ -34,5 +51,7 @@ if(velmo_missing)
 endif()
 
 foreach(velmo_library IN LISTS velmo_resolved)
+    # The library itself, by its own name.
+    file(REAL_PATH "${velmo_library}" velmo_library)
     file(INSTALL "${velmo_library}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 endforeach()
