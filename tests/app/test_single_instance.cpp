@@ -3,6 +3,7 @@
 // next start, and a stranger's bytes on the socket activate nothing. The two meet only in this
 // user's private runtime folder, and a hand-over nobody acknowledges is not taken for one.
 #include "app/main/single_instance.h"
+#include "core/platform/device_info/device_info.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,8 @@ private Q_SLOTS:
         // This user's runtime folder, as a session manager makes it (0700).
         QVERIFY(_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_runtime.path()));
+        // The probe's name: where there is no runtime folder both meet in its data folder.
+        QCoreApplication::setApplicationName(u"single_instance_probe"_s);
     }
 
     // Another user can plant or squat nothing in a shared folder if nothing is made there.
@@ -88,8 +91,14 @@ private Q_SLOTS:
         {
             Probe first(key);
             QCOMPARE(first.nextLine(), "primary");
-            QCOMPARE(keyedEntries(_runtime.path(), key),
-                     (QStringList{key + u".lock"_s, key + u".socket"_s}));
+            // Linux: the lock and the socket in the session's runtime folder. Windows: the lock
+            // in the user's data; the pipe lives in no folder.
+            QStringList expected{key + u".lock"_s};
+            if (velmo::core::currentOperatingSystem() != velmo::core::OperatingSystem::windows) {
+                QCOMPARE(SingleInstance::privateFolder(), _runtime.path());
+                expected.append(key + u".socket"_s);
+            }
+            QCOMPARE(keyedEntries(SingleInstance::privateFolder(), key), expected);
             QCOMPARE(keyedEntries(QDir::tempPath(), key), QStringList());
         }
         // Without a runtime folder: a private one in the user's data, not the shared one.

@@ -15,6 +15,7 @@
 #include "core/auto_update/use_case/setup_auto_update_use_case.h"
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
+#include "core/platform/platform_files.h"
 #include "support/release_server.h"
 #include "support/test_support.h"
 
@@ -618,7 +619,7 @@ private Q_SLOTS:
         const auto windows = int(OperatingSystem::windows);
         const auto linux = int(OperatingSystem::linux);
         QTest::newRow("msi") << windows << u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s
-                             << QStringList{u"C:\\Windows\\System32\\msiexec.exe"_s, u"/i"_s,
+                             << QStringList{windowsSystemFolder() + u"\\msiexec.exe"_s, u"/i"_s,
                                             QDir::toNativeSeparators(
                                                 u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s),
                                             u"/passive"_s, u"/norestart"_s};

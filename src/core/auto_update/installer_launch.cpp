@@ -49,7 +49,9 @@ std::optional<InstallerLaunch> InstallerLaunchPlan::forFile(const QString& file,
     if (!kind) {
         return std::nullopt;
     }
-    const QString native = QDir::toNativeSeparators(file);
+    // Windows reads its own separators; a plan for Linux keeps the path as it is.
+    const QString native =
+        system == OperatingSystem::windows ? QDir::toNativeSeparators(file) : file;
     switch (*kind) {
         case Kind::msi:
             // A progress bar and no questions: the employee already agreed in our dialog. By

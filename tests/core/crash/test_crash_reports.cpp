@@ -3,6 +3,7 @@
 // next start's side: the newest report not yet offered, offered once, and old ones pruned.
 #include "core/crash/crash_reports.h"
 #include "core/logging/app_log.h"
+#include "core/platform/device_info/device_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,13 +44,19 @@ namespace {
     std::_Exit(0);
 }
 
+bool onWindows() {
+    return currentOperatingSystem() == OperatingSystem::windows;
+}
+
 QString crashReportIn(const QString& folder) {
     const QStringList names = QDir(folder).entryList({u"crash-*.txt"_s}, QDir::Files);
     if (names.size() != 1) {
         return {};
     }
     QFile file(QDir(folder).filePath(names.first()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // Windows writes its line ends.
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
 }
 
 void writeReport(const QString& folder, const QString& name, const QByteArray& text) {
@@ -69,6 +76,24 @@ private Q_SLOTS:
     void reportOfACrash_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("facts");
+        if (onWindows()) {
+            // An abort ends the process itself, after the report: no exception of its own.
+            const QString aborted = u"Exception: 0x40000015"_s;
+            QTest::newRow("fault")
+                << u"fault"_s << QStringList{u"Exception: 0xc0000005"_s, u"(writing 0x10)"_s};
+            QTest::newRow("abort") << u"abort"_s << QStringList{aborted};
+            QTest::newRow("fatal error")
+                << u"fatal"_s
+                << QStringList{
+                       aborted,
+                       u"Fatal error: The scope stack is empty where a scope was expected"_s};
+            QTest::newRow("exception nobody caught")
+                << u"uncaught"_s
+                << QStringList{aborted,
+                               u"Fatal error: An exception nobody caught ended the program: no "
+                               u"scope of that type"_s};
+            return;
+        }
         QTest::newRow("fault") << u"fault"_s
                                << QStringList{u"Signal: 11 SIGSEGV (invalid memory access)"_s,
                                               u"Address: 0x10"_s};
@@ -93,12 +118,20 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_s, mode, folder});
         QVERIFY(child.waitForFinished(30000));
-        // The handler hands the signal on: the process still ends by it.
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // Linux: the handler hands the signal on, so the process still ends by it. Windows: an
+        // exception ends it by its code; an abort ends it with 3, as the runtime's abort does.
+        if (onWindows() && mode != u"fault"_s) {
+            QCOMPARE(child.exitCode(), 3);
+        } else {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        }
 
         const QString report = crashReportIn(folder);
         QVERIFY2(!report.isEmpty(), "exactly one report");
-        QVERIFY(report.startsWith(u"Velmo 1.4.0 (build 27) ended with a crash on Linux\n"_s));
+        const QString system = onWindows() ? u"Windows"_s : u"Linux"_s;
+        QVERIFY2(report.startsWith(u"Velmo 1.4.0 (build 27) ended with a crash on "_s + system +
+                                   u"\n"_s),
+                 qPrintable(report));
         QVERIFY(QRegularExpression(u"\nTime: 20\\d\\d-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"_s)
                     .match(report)
                     .hasMatch());
@@ -106,9 +139,16 @@ private Q_SLOTS:
         for (const auto& fact : facts) {
             QVERIFY2(report.contains(fact), qPrintable(fact + u"\n---\n"_s + report));
         }
-        // A backtrace of several frames through this program.
-        const auto backtrace = report.mid(report.indexOf(u"Backtrace:\n"_s));
-        QVERIFY2(backtrace.count(u"test_crash_reports"_s) >= 2, qPrintable(report));
+        if (onWindows()) {
+            // The stacks are in the minidump beside the text.
+            QFile dump(QDir(folder).filePath(
+                QDir(folder).entryList({u"crash-*.dmp"_s}, QDir::Files).value(0)));
+            QVERIFY2(dump.open(QIODevice::ReadOnly) && dump.read(4) == "MDMP", qPrintable(report));
+        } else {
+            // A backtrace of several frames through this program.
+            const auto backtrace = report.mid(report.indexOf(u"Backtrace:\n"_s));
+            QVERIFY2(backtrace.count(u"test_crash_reports"_s) >= 2, qPrintable(report));
+        }
 
         // The log got the fatal message before the end, as a line of its own.
         if (mode == u"fatal"_s) {
