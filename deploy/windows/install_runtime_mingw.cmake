@@ -2,8 +2,6 @@
 # puts beside velmo.exe every library that it or a plugin placed beside it loads, found in
 # VELMO_LIBRARY_DIRS, read from their import tables with VELMO_OBJDUMP. What none of those folders
 # has must be part of Windows: Wine's own copies of the system libraries say which names those are.
-cmake_policy(SET CMP0057 NEW)  # if(IN_LIST), in the install script's own scope
-
 set(velmo_exe "${CMAKE_INSTALL_PREFIX}/velmo.exe")
 
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
@@ -41,7 +39,9 @@ list(TRANSFORM velmo_system_libraries TOLOWER)
 set(velmo_missing "")
 foreach(velmo_name IN LISTS velmo_unresolved)
     string(TOLOWER "${velmo_name}" velmo_lower)
-    if(NOT velmo_lower IN_LIST velmo_system_libraries)
+    # list(FIND), not if(IN_LIST): the install script runs without the project's policies.
+    list(FIND velmo_system_libraries "${velmo_lower}" velmo_index)
+    if(velmo_index EQUAL -1)
         list(APPEND velmo_missing "${velmo_name}")
     endif()
 endforeach()

@@ -53,14 +53,17 @@ def newer(version):
 
 
 class Wine:
-    def __init__(self):
+    def __init__(self, headless=True):
         self.prefix = pathlib.Path(os.environ["VELMO_WINE_PREFIX"])
         self.wine = os.environ.get("VELMO_WINE64", "")
         self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self.display_env = dict(self.env)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            self.env.pop(name, None)
+        # Headless unless the program is shown: the prefix's desktop takes the display of the
+        # first program that starts it, and one started without a display has no windows.
+        if headless:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+                self.env.pop(name, None)
 
     def ready(self):
         return (self.prefix / "velmo-prefix-ready").is_file()
@@ -344,7 +347,7 @@ def main():
     check("Template: x64;1033" in summary, "the package is for 64-bit Windows")
     check_tables(read_tables(second_msi, work / "tables-second"), second, second_files, icon)
 
-    wine = Wine()
+    wine = Wine(headless=not real)
     if not wine.ready():
         print("SKIPPED installing: there is no Wine prefix (see the test windows_wine_prefix); "
               "the tables were checked.")

@@ -77,19 +77,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("facts");
         if (onWindows()) {
-            // An abort ends the process itself, after the report: no exception of its own.
+            // An abort ends the process itself after the report; a fatal error is recorded
+            // under Velmo's own code before Qt fails fast, which no handler sees.
             const QString aborted = u"Exception: 0x40000015"_s;
+            const QString fatal = u"Exception: 0xe0564c4d"_s;
             QTest::newRow("fault")
                 << u"fault"_s << QStringList{u"Exception: 0xc0000005"_s, u"(writing 0x10)"_s};
             QTest::newRow("abort") << u"abort"_s << QStringList{aborted};
             QTest::newRow("fatal error")
                 << u"fatal"_s
                 << QStringList{
-                       aborted,
+                       fatal,
                        u"Fatal error: The scope stack is empty where a scope was expected"_s};
             QTest::newRow("exception nobody caught")
                 << u"uncaught"_s
-                << QStringList{aborted,
+                << QStringList{fatal,
                                u"Fatal error: An exception nobody caught ended the program: no "
                                u"scope of that type"_s};
             return;
@@ -119,9 +121,12 @@ private Q_SLOTS:
         child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_s, mode, folder});
         QVERIFY(child.waitForFinished(30000));
         // Linux: the handler hands the signal on, so the process still ends by it. Windows: an
-        // exception ends it by its code; an abort ends it with 3, as the runtime's abort does.
-        if (onWindows() && mode != u"fault"_s) {
+        // exception ends it by its code, an abort with 3 as the runtime's abort does, a fatal
+        // error by Qt's fail-fast status.
+        if (onWindows() && mode == u"abort"_s) {
             QCOMPARE(child.exitCode(), 3);
+        } else if (onWindows() && mode != u"fault"_s) {
+            QCOMPARE(quint32(child.exitCode()), quint32(0xC0000602));
         } else {
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         }
