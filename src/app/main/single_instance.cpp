@@ -30,7 +30,7 @@ constexpr std::chrono::seconds requestDeadline{5};
 
 QString SingleInstance::privateFolder() {
     QString error;
-    if (const QString runtime = instance_channel::sessionRuntimeFolder(); !runtime.isEmpty()) {
+    if (QString runtime = instance_channel::sessionRuntimeFolder(); !runtime.isEmpty()) {
         if (core::PrivateFolder::ensure(runtime, &error)) {
             return runtime;
         }
