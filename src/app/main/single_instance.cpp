@@ -51,8 +51,10 @@ QString SingleInstance::serverName(const QString& key) {
 }
 
 SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent), _key(std::move(key)), _serverName(serverName(_key)) {
+    : QObject(parent), _key(std::move(key)) {
+    // Made and checked once at start-up: the lock and, on Linux, the socket live in it.
     const QString folder = privateFolder();
+    _serverName = instance_channel::serverName(_key, folder);
     if (!folder.isEmpty()) {
         _lock = std::make_unique<QLockFile>(QDir(folder).filePath(_key + u".lock"_s));
         // A lock whose process is gone is stale at once; a live holder's lock never is.
