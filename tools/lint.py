@@ -5,15 +5,24 @@ clang-tidy reads the compile database of the `lint` preset: a Clang configuratio
 that GCC's precompiled headers and flags of the other builds do not get in its way. Only what the
 sources need to be parsed is built there (generated code, moc output, Clang's precompiled headers).
 
+A translation unit found clean is remembered in a cache keyed by its contents: the unit, every
+project file it includes (followed through), the clang-tidy configuration and version, and the
+protocol generator. A unit whose key is there is not checked again, so a second run over an
+unchanged tree takes seconds. The cache lives outside the checkout (VELMO_LINT_CACHE, default
+~/.cache/velmo/lint); when a whole run finds nothing and the checkout has no local changes, the
+tag `lint-clean` is moved to the commit checked.
+
 Usage: tools/lint.py [--format-only] [--since REF | --since-clean] [--jobs N]
-  --since REF   clang-tidy only the translation units that changed since REF, or that include a
-                project header that changed (clang-format always checks every file).
-  --since-clean the same since the last commit at which a whole run found nothing, as recorded in
-                tools/lint_clean_commit (CI runs this: a whole run takes half an hour on 2 cores).
+  (no option)   clang-tidy every translation unit that the cache does not know as clean.
+  --since REF   only those that changed since REF, or that include a project file that changed
+                (clang-format always checks every file).
+  --since-clean the same since the tag `lint-clean`, or every unit when there is no such tag. CI
+                runs this on a fresh clone: the commits being landed are those after the tag.
 Prints each finding; exit status 1 when there is one.
 """
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -22,7 +31,9 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CLEAN_COMMIT = os.path.join(ROOT, "tools", "lint_clean_commit")
+CLEAN_TAG = "lint-clean"
+CACHE = os.environ.get("VELMO_LINT_CACHE",
+                       os.path.join(os.path.expanduser("~"), ".cache", "velmo", "lint"))
 BUILD = os.path.join(ROOT, "build", "lint")
 SOURCE_DIRS = ("src/", "devstack/", "tests/", "bench/")
 FINDING = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*)$")
@@ -67,14 +78,66 @@ def prepare_database():
 def changed_since(ref):
     changed = run("git", "diff", "--name-only", ref, "--").stdout.split()
     changed += run("git", "ls-files", "--others", "--exclude-standard").stdout.split()
-    return {os.path.join(ROOT, path) for path in changed}
+    return set(changed)
 
 
-def includes_changed(source, changed_headers):
-    names = {os.path.basename(header) for header in changed_headers}
-    with open(source, errors="replace") as file:
-        text = file.read()
-    return any(f"/{name}\"" in text or f"\"{name}\"" in text for name in names)
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
+
+
+class Includes:
+    """Which project files each file includes, followed through. An include is matched against
+    the project's files by the end of their path, so a name that two folders share counts as
+    both: a key that changes too often costs a check, one that changes too rarely hides one."""
+
+    def __init__(self, files):
+        self.by_suffix = {}
+        for path in files:
+            parts = path.split("/")
+            for start in range(len(parts)):
+                self.by_suffix.setdefault("/".join(parts[start:]), []).append(path)
+        self.direct = {}
+        self.contents = {}
+
+    def read(self, path):
+        if path not in self.contents:
+            with open(os.path.join(ROOT, path), "rb") as file:
+                self.contents[path] = file.read()
+        return self.contents[path]
+
+    def closure(self, path):
+        seen, todo = {path}, [path]
+        while todo:
+            current = todo.pop()
+            if current not in self.direct:
+                text = self.read(current).decode(errors="replace")
+                self.direct[current] = {found for name in INCLUDE.findall(text)
+                                        for found in self.by_suffix.get(name, [])}
+            for found in self.direct[current] - seen:
+                seen.add(found)
+                todo.append(found)
+        return seen
+
+
+def settings_digest():
+    digest = hashlib.sha256(run("clang-tidy", "--version").stdout.encode())
+    for path in [".clang-tidy", "tools/generate_protocol.py",
+                 *run("git", "ls-files", "src/protocol/schema").stdout.split()]:
+        digest.update(path.encode() + b"\0")
+        with open(os.path.join(ROOT, path), "rb") as file:
+            digest.update(file.read())
+    return digest.hexdigest()
+
+
+def unit_key(path, includes, settings):
+    digest = hashlib.sha256(settings.encode())
+    for found in sorted(includes.closure(path)):
+        digest.update(found.encode() + b"\0" + includes.read(found) + b"\0")
+    return digest.hexdigest()
+
+
+def local_changes():
+    return run("git", "status", "--porcelain", "--", *SOURCE_DIRS, ".clang-tidy",
+               "tools").stdout.strip() != ""
 
 
 def tidy(entry):
@@ -100,8 +163,9 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     if args.since_clean:
-        with open(CLEAN_COMMIT) as file:
-            args.since = file.read().strip()
+        tagged = subprocess.run(["git", "rev-parse", "--verify", "--quiet", CLEAN_TAG + "^{commit}"],
+                                cwd=ROOT, capture_output=True, text=True)
+        args.since = tagged.stdout.strip() or None
 
     started = time.monotonic()
     files = tracked_sources()
@@ -110,26 +174,33 @@ def main():
     if args.format_only:
         return 1 if problems else 0
 
-    ours = {os.path.join(ROOT, path) for path in files if path.endswith(".cpp")}
+    includes = Includes(files)
+    settings = settings_digest()
+    sources = [path for path in files if path.endswith(".cpp")]
+    keys = {path: unit_key(path, includes, settings) for path in sources}
+    todo = {path for path in sources if not os.path.exists(os.path.join(CACHE, keys[path]))}
+    known = len(sources) - len(todo)
     if args.since:
         changed = changed_since(args.since)
-        headers = {path for path in changed if path.endswith(".h")}
-        ours = {source for source in ours
-                if source in changed or includes_changed(source, headers)}
+        todo = {path for path in todo if includes.closure(path) & changed}
     # The compile database costs minutes to prepare: only when there is something to check.
-    units = [entry for entry in prepare_database() if entry["file"] in ours] if ours else []
+    wanted = {os.path.join(ROOT, path): path for path in todo}
+    units = [entry for entry in prepare_database() if entry["file"] in wanted] if todo else []
     findings = set()
+    os.makedirs(CACHE, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for result in pool.map(tidy, units):
+        for entry, result in zip(units, pool.map(tidy, units)):
             findings.update(result)
+            if not result:
+                open(os.path.join(CACHE, keys[wanted[entry["file"]]]), "w").close()
     for finding in sorted(findings):
         print(finding)
-    scope = f"changed since {args.since}" if args.since else "all"
-    print(f"clang-tidy: {len(units)} translation units ({scope}), {len(findings)} findings, "
+    scope = f", unchanged since {args.since} or " if args.since else ", "
+    print(f"clang-tidy: {len(units)} translation units checked ({len(sources) - len(units)} "
+          f"known clean{scope}{known} from the cache), {len(findings)} findings, "
           f"{time.monotonic() - started:.0f} s in all")
-    if not args.since and not problems and not findings:
-        print("The whole tree is clean: record it with "
-              "git rev-parse HEAD > tools/lint_clean_commit")
+    if not args.since and not problems and not findings and not local_changes():
+        run("git", "tag", "--force", CLEAN_TAG, "HEAD")
     return 1 if problems or findings else 0
 
 
