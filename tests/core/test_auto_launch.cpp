@@ -125,6 +125,40 @@ private Q_SLOTS:
                      QStringList{u"Velmo -> /work/build-old/velmo --autostart"_s});
     }
 
+    void buildFolderReachedThroughALinkRegistersNothing_data() {
+        QTest::addColumn<bool>("programThroughLink");
+        QTest::addColumn<bool>("folderThroughLink");
+        QTest::newRow("program through the link") << true << false;
+        QTest::newRow("build folder through the link") << false << true;
+        QTest::newRow("both through the link") << true << true;
+    }
+
+    void buildFolderReachedThroughALinkRegistersNothing() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link the file system follows");
+#endif
+        QFETCH(bool, programThroughLink);
+        QFETCH(bool, folderThroughLink);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(u"checkout/build"_s));
+        QFile program(root.filePath(u"checkout/build/velmo"_s));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        QVERIFY(QFile::link(root.filePath(u"checkout"_s), root.filePath(u"linked"_s)));
+        const QString through = root.filePath(u"linked"_s);
+        const QString real = root.filePath(u"checkout"_s);
+
+        TemporarySettings store;
+        auto registration = std::make_shared<RecordingRegistration>();
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Start at log-in is not registered for a program in its build folder");
+        AutoLaunchService service(
+            registration, (programThroughLink ? through : real) + u"/build/velmo"_s,
+            (folderThroughLink ? through : real) + u"/build"_s, store.settings);
+        // The message above is written only where setup stops before registering anything.
+        QVERIFY(!test::await(service.setup()).error);
+    }
+
     void registrationFailureIsLoggedOnly() {
         TemporarySettings store;
         auto registration = std::make_shared<RecordingRegistration>();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -24,6 +25,13 @@ QCoro::Task<void> applyLater(std::shared_ptr<AutoLaunchRegistration> registratio
     } else {
         co_await registration->disable(appName);
     }
+}
+
+// The path with links resolved, so that a checkout reached through a link is still recognised;
+// a path that does not exist (yet) is compared as written.
+QString resolvedPath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir::fromNativeSeparators(path)) : canonical;
 }
 
 }  // namespace
@@ -64,8 +72,8 @@ QCoro::Task<void> AutoLaunchService::setup() {
     const QString path =
         _executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : _executablePath;
     if (!_buildFolder.isEmpty()) {
-        const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(_buildFolder)) + u'/';
-        if (QDir::cleanPath(QDir::fromNativeSeparators(path)).startsWith(folder)) {
+        const QString folder = resolvedPath(_buildFolder) + u'/';
+        if (resolvedPath(path).startsWith(folder)) {
             qCInfo(lcTray).noquote()
                 << "Start at log-in is not registered for a program in its build "
                    "folder";
