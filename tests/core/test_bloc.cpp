@@ -35,6 +35,14 @@ public:
     }
 };
 
+// Forgets Reset: the first event it is given fails a debug build.
+class ForgetfulBloc final : public Bloc<CounterEvent, CounterState> {
+public:
+    ForgetfulBloc() : Bloc(CounterState{}) {
+        onSync<Load>([this](const Load& event) { emit({event.value, false}); });
+    }
+};
+
 }  // namespace
 
 class TestBloc : public QObject {
@@ -49,6 +57,11 @@ private Q_SLOTS:
         QTRY_COMPARE(bloc->state(), (CounterState{5, false}));
         bloc->add(Reset{});
         QCOMPARE(states, (QList<CounterState>{{0, false}, {0, true}, {5, false}, {0, false}}));
+    }
+
+    void anEventWithoutAHandlerIsFound() {
+        QVERIFY(std::make_shared<CounterBloc>()->handlesEveryEvent());
+        QVERIFY(!std::make_shared<ForgetfulBloc>()->handlesEveryEvent());
     }
 
     void laterEventIsNotHeldUpByARunningHandler() {
