@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that every layer under src/ links to and includes only the layers below it.
+"""Checks that every layer under src/ links to and includes only the layers below it, and that
+inside a library whose rooms are ordered (FLOORS) every file includes only its own room and the
+rooms below it.
 
 Usage: check_layers.py SRC_DIR. Exits non-zero and lists each upward dependency it finds.
 """
@@ -11,19 +13,74 @@ import sys
 ALLOWED = {
     "core": [],
     "theme": [],
-    "navigation": ["core"],
+    "navigation": ["domain"],
     "rpc": ["core"],
     "protocol": ["rpc"],
     "domain": ["core"],
     "data": ["domain", "protocol", "rpc", "core"],
     "ui_kit": ["theme", "core"],
     "popup_stack": ["ui_kit"],
-    "core_ui": ["ui_kit", "popup_stack", "domain", "navigation"],
+    "update": ["domain", "core"],
+    "core_ui": ["ui_kit", "popup_stack", "domain", "navigation", "update"],
     # The UI kit's gallery: a developer program that shows the kit and the popup layer.
     "gallery": ["core_ui"],
-    "pages": ["core_ui", "domain", "navigation"],
-    "app": ["pages", "data", "core_ui", "navigation", "theme", "domain", "core"],
+    "pages": ["core_ui", "domain", "navigation", "update"],
+    "app": ["pages", "data", "core_ui", "update", "navigation", "theme", "domain", "core"],
 }
+
+# The rooms of a library, lowest first: a room is a folder, a sub-folder or a single file inside
+# the library, and a file belongs to the longest room that holds it. Every file of the library
+# must belong to one.
+FLOORS = {
+    "core": [
+        "config/limits.h",  # the caps on waits and sizes: plain constants
+        "utilities",
+        "exception",
+        "platform",  # files, folders and desktop settings; the Win32 and Linux code below them
+        "crash",
+        "logging",
+        "async",
+        "bloc",
+        "network",
+        "config",
+        "localization",
+        "diagnostics",
+        "managers",
+        "platform/device_info",
+        "platform/auto_launch",
+        "platform/google_sign_in",
+        "platform/window",
+        "di",
+    ],
+}
+
+
+def room_of(path, rooms):
+    """The longest room that holds `path` (relative to its library), or None."""
+    best = None
+    for room in rooms:
+        if (path == room or path.startswith(room + "/")) and (best is None or len(room) > len(best)):
+            best = room
+    return best
+
+
+def check_floors(src, layer, rooms):
+    problems = []
+    height = {room: index for index, room in enumerate(rooms)}
+    for source in sorted((src / layer).rglob("*")):
+        if source.suffix not in {".h", ".cpp"}:
+            continue
+        path = source.relative_to(src / layer).as_posix()
+        room = room_of(path, rooms)
+        if room is None:
+            problems.append(f"{layer}/{path}: in no room of {layer}; add one to FLOORS")
+            continue
+        for included in re.findall(rf'#include\s+"{layer}/([^"]+)"', source.read_text()):
+            target = room_of(included, rooms)
+            if target is not None and height[target] > height[room]:
+                problems.append(f"{layer}/{path} ({room}) includes {layer}/{included} "
+                                f"from the room above it ({target})")
+    return problems
 
 
 def closure(layer, seen=None):
@@ -54,6 +111,8 @@ def main(src):
             for included in re.findall(r'#include\s+"([a-z_]+)/', source.read_text()):
                 if included in layers and included not in allowed:
                     problems.append(f"{source.relative_to(src)} includes from {included}/")
+        if layer in FLOORS:
+            problems += check_floors(src, layer, FLOORS[layer])
     for problem in problems:
         print(problem)
     print(f"{len(layers)} layers checked, {len(problems)} upward dependencies")

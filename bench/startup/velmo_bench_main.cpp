@@ -63,7 +63,7 @@ bool press(const QString& name) {
 QCoro::Task<void> signOut() {
     auto& locator = velmo::core::getIt();
     auto logOut = locator.get<velmo::domain::LogOutUseCase>();
-    co_await logOut->execute(velmo::core::noParams);
+    co_await logOut->execute(velmo::domain::noParams);
     auto router = locator.get<velmo::navigation::AppRouter>();
     co_await router->goToNonAuthZone();
 }

@@ -40,7 +40,7 @@ QString text(const char* key) {
 // Signs out as the employee's menu does: the sign-out, then the sign-in page.
 QCoro::Task<void> signOutFromTray(std::shared_ptr<domain::LogOutUseCase> logOut,
                                   std::shared_ptr<navigation::AppRouter> router) {
-    co_await logOut->execute(core::noParams);
+    co_await logOut->execute(domain::noParams);
     co_await router->goToNonAuthZone();
 }
 
@@ -60,7 +60,8 @@ DesktopPresence::DesktopPresence(AppWindow& window, std::unique_ptr<TrayControll
       _tray(std::move(tray)),
       _autoLaunch(std::move(autoLaunch)),
       _settings(settings ? std::move(settings) : std::make_shared<QSettings>()),
-      _tracker(std::move(clock)) {
+      _clock(std::move(clock)),
+      _tracker(_clock) {
     // Closing goes through here in every case: to the tray, or a clean quit.
     window.setCloseHandler([this] { return onCloseRequested(); });
     _tracker.onServerLost = [this] {
@@ -117,7 +118,7 @@ void DesktopPresence::onRouteChanged(navigation::Route route) {
     // The home page follows the same picture; both share the one streaming connection.
     _connection =
         locator.get<domain::ObserveConnectionDataUseCase>()
-            ->execute(core::noParams)
+            ->execute(domain::noParams)
             .listen([this](const domain::DeviceConnectionData& data) { _tracker.update(data); });
 }
 
@@ -262,10 +263,8 @@ QCoro::Task<void> DesktopPresence::quitCleanly() {
     // finishes before the program ends, or a signed-out employee would be signed in at the next
     // start. This quit is one such task itself, counted once it has been suspended.
     co_await core::delay(std::chrono::milliseconds(0));
-    const auto deadline = std::chrono::steady_clock::now() + backgroundWorkWait;
-    while (core::unfinishedDetachedTasks() > 1 && std::chrono::steady_clock::now() < deadline) {
-        co_await core::delay(std::chrono::milliseconds(20));
-    }
+    const auto clock = _clock;  // the presence may go while this waits
+    co_await core::detachedTasksFinish(1, backgroundWorkWait, *clock);
     if (self) {
         Q_EMIT quitFinished();
     }

@@ -81,6 +81,7 @@ private:
     std::unique_ptr<TrayController> _tray;
     std::shared_ptr<core::AutoLaunchService> _autoLaunch;
     std::shared_ptr<QSettings> _settings;
+    std::shared_ptr<const core::Clock> _clock;
     TrayStateTracker _tracker;
     core::Subscription _connection;
     bool _signedIn = false;

@@ -3,7 +3,7 @@
 // PopupNavigation (showPopup) reaches the popup layer from code without a page.
 #pragma once
 
-#include "core/navigation/auth_navigation.h"
+#include "domain/auth/auth_navigation.h"
 #include "navigation/page_stack.h"
 #include "navigation/popup_host.h"
 #include "navigation/routes.h"
@@ -27,7 +27,7 @@ struct NavigatorKey {
     [[nodiscard]] QWidget* currentContext() const { return stack ? stack->currentPage() : nullptr; }
 };
 
-class AppRouter final : public QObject, public core::AuthNavigation {
+class AppRouter final : public QObject, public domain::AuthNavigation {
     Q_OBJECT
 
 public:

@@ -9,7 +9,7 @@ void NavigationDI::setup() {
     auto router = std::make_shared<AppRouter>();
     core::getIt().registerSingleton<AppRouter>(router);
     // The same router, as the domain layer asks for it.
-    core::getIt().registerSingleton<core::AuthNavigation>(router);
+    core::getIt().registerSingleton<domain::AuthNavigation>(router);
 }
 
 }  // namespace velmo::navigation

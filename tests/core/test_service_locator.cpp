@@ -201,12 +201,14 @@ private Q_SLOTS:
     void scopePoppedBeforeReadyNeverRunsOnReady() {
         ServiceLocator locator;
         int readyCalls = 0;
+        bool built = false;
         auto scopes = std::make_shared<AppScopes>(
             std::vector<AppScope>{{AppScopeType::auth,
                                    [&] {
                                        locator.registerSingletonAsync<Store>(
-                                           []() -> QCoro::Task<std::shared_ptr<Store>> {
+                                           [&built]() -> QCoro::Task<std::shared_ptr<Store>> {
                                                co_await delay(30ms);
+                                               built = true;
                                                co_return make<Store>();
                                            });
                                    },
@@ -214,7 +216,8 @@ private Q_SLOTS:
             locator);
         scopes->pushAuth();
         QVERIFY(velmo::test::await(scopes->popScope()).finished);
-        QTest::qWait(80);
+        QTRY_VERIFY(built);  // the popped scope's service finishes starting
+        velmo::test::spinEventLoop(2);
         QCOMPARE(readyCalls, 0);
         QCOMPARE(locator.scopeCount(), 1);
     }

@@ -9,9 +9,11 @@
 #include "protocol/velmo_be_client.h"
 #include "rpc/rpc_exceptions.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <typeindex>
@@ -176,10 +178,10 @@ const std::vector<Row>& rows() {
 }
 
 // Counts executions of the sign-out use case.
-class FakeLogOutUseCase final : public core::FutureUseCase<void> {
+class FakeLogOutUseCase final : public domain::FutureUseCase<void> {
 public:
     int started = 0;
-    QCoro::Task<void> execute(const core::NoParams&) override {
+    QCoro::Task<void> execute(const domain::NoParams&) override {
         ++started;
         co_return;
     }
@@ -343,14 +345,22 @@ private Q_SLOTS:
     void diagnosticsHoldNoSecretNorBody() {
         auto& log = core::DiagnosticsLog::instance();
         log.clear();
+        // Entries and the report are dated by the log's clock, in UTC.
+        auto clock = std::make_shared<test::ManualClock>(
+            test::ManualClock::TimePoint(std::chrono::milliseconds(1'797'500'097'500)));
+        log.setClock(clock);
+        const auto systemClock =
+            qScopeGuard([&log] { log.setClock(std::make_shared<core::SystemClock>()); });
         const QString token = u"eyJhbGciOiJSUzI1NiJ9.c2VjcmV0.sig"_s;
         ErrorHandler handler(internet(ConnectivityReading::wifi));
         (void)handled(handler, std::make_exception_ptr(rpc::RpcClientException(
                                    u"{\"accessToken\":\""_s + token + u"\"}"_s, 500)));
         (void)handled(handler, std::make_exception_ptr(HttpClientException(
                                    401, u"refresh_token="_s + token + u" rejected"_s)));
+        clock->advance(std::chrono::seconds(2));
         log.recordConnection(u"server: connected"_s);
         log.recordConnection(u"server: connected"_s);  // kept once
+        clock->advance(std::chrono::minutes(1));
 
         core::AppConfig config;
         config.backendBaseUrl = u"https://svc:pa55word@backend.corvane.example/?key="_s + token;
@@ -380,14 +390,16 @@ private Q_SLOTS:
             QVERIFY2(!report.contains(secret), qPrintable(secret));
         }
         for (const QString& fact :
-             {u"Version: 1.4.0 (build 27)"_s, u"Backend: https://backend.corvane.example/"_s,
+             {u"Velmo diagnostics, 2026-12-17T09:35:59Z"_s,
+              u"  2026-12-17T09:34:59Z  server: connected"_s, u"Version: 1.4.0 (build 27)"_s,
+              u"Backend: https://backend.corvane.example/"_s,
               u"Keycloak: https://id.corvane.example"_s,
               u"Proxy: HTTP proxy.corvane.example:3128"_s, u"Credential store: not available"_s,
               u"errors.internalError (status 500)"_s, u"errors.unauthorized (status 401)"_s,
               u"Log (last 50 lines, oldest first; files in ~/.local/state/velmo/logs)\n"
               u"  2026-12-17T13:14:57.123Z INFO  velmo.app: Velmo 1.4.0 started\n"
               u"  2026-12-17T13:14:58.001Z WARN  velmo.rpc: the last line\n"_s}) {
-            QVERIFY2(report.contains(fact), qPrintable(fact));
+            QVERIFY2(report.contains(fact), qPrintable(fact + u"\n---\n"_s + report));
         }
         QCOMPARE(report.count(u"server: connected"_s), 1);
         QVERIFY(!report.contains(u"development build"_s));

@@ -1,9 +1,9 @@
 // The stand-in backend over loopback: every call with good and bad tokens, device registration,
 // session rotation and logout, injected failures, hostile input, the log, and a restart.
-#include "core/auto_update/appcast/appcast.h"
-#include "core/auto_update/release_manifest.h"
-#include "core/auto_update/release_signature.h"
 #include "devstack_fixture.h"
+#include "update/appcast/appcast.h"
+#include "update/release_manifest.h"
+#include "update/release_signature.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -359,21 +359,21 @@ private Q_SLOTS:
         const HttpResult empty = _stack.get(feed);
         QCOMPARE(empty.status, 200);
         int items = -1;
-        QVERIFY(velmo::core::Appcast::parse(empty.body, &items).empty());
+        QVERIFY(velmo::update::Appcast::parse(empty.body, &items).empty());
         QCOMPARE(items, 0);
 
         QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9.1.0"_s).status, 200);
-        const auto releases = velmo::core::Appcast::parse(_stack.get(feed).body);
+        const auto releases = velmo::update::Appcast::parse(_stack.get(feed).body);
         QCOMPARE(releases.size(), 1u);
         QCOMPARE(releases[0].version, u"9.1.0"_s);
         const HttpResult installer = _stack.get(releases[0].downloadUrl);
         QCOMPARE(installer.status, 200);
         QCOMPARE(releases[0].length, installer.body.size());
-        const auto key = velmo::core::ReleaseSignature::decodePublicKey(
+        const auto key = velmo::update::ReleaseSignature::decodePublicKey(
             DevStackProcess::deployConfig().value(u"updatePublicKey"_s).toString());
         QVERIFY(key);
-        QVERIFY(velmo::core::ReleaseSignature::verify(
-            *key, *velmo::core::ReleaseSignature::decodeSignature(releases[0].edSignature),
+        QVERIFY(velmo::update::ReleaseSignature::verify(
+            *key, *velmo::update::ReleaseSignature::decodeSignature(releases[0].edSignature),
             installer.body));
         // The private key is its owner's alone.
         QCOMPARE(QFile::permissions(_stack.dataDir() + u"/data/release-signing.key"_s) &
@@ -382,26 +382,26 @@ private Q_SLOTS:
         QCOMPARE(_stack.get(releases[0].releaseNotesUrl).status, 200);
         // Each platform's feed offers its own installer.
         QVERIFY(releases[0].downloadUrl.path().endsWith(u".exe"_s));
-        const auto linux = velmo::core::Appcast::parse(
+        const auto linux = velmo::update::Appcast::parse(
             _stack.get(QUrl(_stack.backend().toString() + u"updates/linux/appcast.xml"_s)).body);
         QCOMPARE(linux.size(), 1u);
         QVERIFY(linux[0].downloadUrl.path().endsWith(u"-linux.run"_s));
         QCOMPARE(_stack.get(linux[0].downloadUrl).status, 200);
         // Each is signed the new way, for its own platform and file, and only for that.
         QString why;
-        const auto manifest = velmo::core::ReleaseManifest::verified(
+        const auto manifest = velmo::update::ReleaseManifest::verified(
             releases[0], *key, velmo::core::OperatingSystem::windows, &why);
         QVERIFY2(manifest, qPrintable(why));
         QCOMPARE(manifest->sha256,
                  QCryptographicHash::hash(installer.body, QCryptographicHash::Sha256));
-        QVERIFY(velmo::core::ReleaseManifest::verified(linux[0], *key,
-                                                       velmo::core::OperatingSystem::linux, &why));
-        QVERIFY(!velmo::core::ReleaseManifest::verified(releases[0], *key,
-                                                        velmo::core::OperatingSystem::linux, &why));
+        QVERIFY(velmo::update::ReleaseManifest::verified(
+            linux[0], *key, velmo::core::OperatingSystem::linux, &why));
+        QVERIFY(!velmo::update::ReleaseManifest::verified(
+            releases[0], *key, velmo::core::OperatingSystem::linux, &why));
 
         QCOMPARE(_stack.control(u"publishRelease"_s, u"version=9%22%3E%3Citem%3E"_s).status, 400);
         QCOMPARE(_stack.control(u"publishRelease"_s, u"none=1"_s).status, 200);
-        QVERIFY(velmo::core::Appcast::parse(_stack.get(feed).body).empty());
+        QVERIFY(velmo::update::Appcast::parse(_stack.get(feed).body).empty());
     }
 
     void logNamesRequestsButNoSecrets() {

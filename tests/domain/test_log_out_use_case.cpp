@@ -65,7 +65,7 @@ private Q_SLOTS:
 
     void popsAfterTheDelayWithoutWaitingForTheCleanUp() {
         auto useCase = _locator.get<LogOutUseCase>();
-        auto signingOut = useCase->execute(core::noParams);
+        auto signingOut = useCase->execute(domain::noParams);
         // Nothing is popped at once: the delay comes first.
         QVERIFY(_scopes->topScopeType() == core::AppScopeType::auth);
         const auto outcome = test::await(std::move(signingOut));
@@ -82,12 +82,12 @@ private Q_SLOTS:
         auto useCase = _locator.get<LogOutUseCase>();
         auto first = std::make_shared<test::Outcome<void>>();
         [](auto useCase, auto outcome) -> QCoro::Task<void> {
-            co_await useCase->execute(core::noParams);
+            co_await useCase->execute(domain::noParams);
             outcome->finished = true;
         }(useCase, first);
         // Three calls refused at once, then the employee's own sign-out.
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(test::await(useCase->execute(core::noParams)).finished);
+            QVERIFY(test::await(useCase->execute(domain::noParams)).finished);
         }
         useCase.reset();  // the scope's reference is the only one left
         QTRY_VERIFY(first->finished);

@@ -3,7 +3,6 @@
 // loader for one clear popup (a stalled server reads like an unreachable one), the token, feed
 // and picture clients fail on their own, oversized answers are cut as soon as they pass their
 // cap, and nothing stored changes.
-#include "core/auto_update/updater.h"
 #include "core/managers/internet_connection_manager.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
 #include "data/device/device_provider_impl.h"
@@ -17,6 +16,7 @@
 #include "support/fault_servers.h"
 #include "support/test_support.h"
 #include "ui_kit/components/app_network_image_widget.h"
+#include "update/updater.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -186,12 +186,12 @@ private Q_SLOTS:
             QVERIFY2(test::errorMessage(outcome.error).contains(failure),
                      qPrintable(test::errorMessage(outcome.error)));
         } else if (client == u"feed"_s) {
-            auto updater = std::make_shared<core::Updater>(server.baseUrl(), QString(), nullptr);
+            auto updater = std::make_shared<update::Updater>(server.baseUrl(), QString(), nullptr);
             updater->setFeedLimits(limits);
             updater->setUp();
             const auto outcome =
-                test::await(updater->check(core::Updater::CheckKind::Foreground), 10000);
-            QCOMPARE(*outcome.value, core::Updater::CheckResult::Failed);
+                test::await(updater->check(update::Updater::CheckKind::Foreground), 10000);
+            QCOMPARE(*outcome.value, update::Updater::CheckResult::Failed);
             QVERIFY2(log.join(u'\n').contains(failure), qPrintable(log.join(u'\n')));
         } else {
             ui_kit::NetworkImageLoader::setLimits(limits);

@@ -94,7 +94,7 @@ private Q_SLOTS:
         statuses.cancel();
         provider.reset();
         QVERIFY(
-            test::await(locator.get<domain::LogOutUseCase>()->execute(core::noParams)).finished);
+            test::await(locator.get<domain::LogOutUseCase>()->execute(domain::noParams)).finished);
         QCOMPARE(locator.scopeCount(), 2);
         QCOMPARE(navigation->signInPages, 1);
         QCOMPARE(client.statusListenerCount(), std::size_t(0));

@@ -1,6 +1,5 @@
 // The stand-in serving a self-signed certificate, another host's, or an expired one: every client
 // of the program refuses to talk to it and says why, never as an unknown failure.
-#include "core/auto_update/updater.h"
 #include "core/exception/app_exception.h"
 #include "core/localization/app_localization.h"
 #include "core/managers/internet_connection_manager.h"
@@ -12,6 +11,7 @@
 #include "support/approving_browser.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/test_support.h"
+#include "update/updater.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -114,11 +114,11 @@ private Q_SLOTS:
         QVERIFY(logged(u"Streaming connection refused: 127.0.0.1: the certificate "_s + reason));
 
         // The update feed is not read, and the log says why.
-        auto updater = std::make_shared<core::Updater>(stack.backend().toString() + u"updates"_s,
-                                                       QString(), nullptr);
+        auto updater = std::make_shared<update::Updater>(stack.backend().toString() + u"updates"_s,
+                                                         QString(), nullptr);
         updater->setUp();
-        QCOMPARE(*test::await(updater->check(core::Updater::CheckKind::Foreground), 20000).value,
-                 core::Updater::CheckResult::Failed);
+        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+                 update::Updater::CheckResult::Failed);
         QVERIFY(logged(u"SSL handshake failed"_s));
 
         // Not one request got through to the stand-in.

@@ -1,11 +1,11 @@
 // An update from end to end against the stand-in: a published release is found in this
 // platform's feed, its installer downloaded and checked against the key the program is built
 // with, and started; the stand-in's sample installer records that it ran.
-#include "core/auto_update/release_download.h"
-#include "core/auto_update/updater.h"
 #include "core/platform/device_info/device_info.h"
 #include "devstack/devstack_fixture.h"
 #include "support/test_support.h"
+#include "update/release_download.h"
+#include "update/updater.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,10 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class RecordingPrompt final : public core::UpdatePrompt {
+class RecordingPrompt final : public update::UpdatePrompt {
 public:
-    std::vector<core::UpdateOffer> shown;
-    void showUpdate(const core::UpdateOffer& offer) override { shown.push_back(offer); }
+    std::vector<update::UpdateOffer> shown;
+    void showUpdate(const update::UpdateOffer& offer) override { shown.push_back(offer); }
 };
 
 }  // namespace
@@ -45,25 +45,25 @@ private Q_SLOTS:
         QCOMPARE(stack.control(u"publishRelease"_s, u"version=9.1.0"_s).status, 200);
 
         auto prompt = std::make_shared<RecordingPrompt>();
-        auto updater = std::make_shared<core::Updater>(
+        auto updater = std::make_shared<update::Updater>(
             stack.backend().toString() + u"updates"_s,
             test::DevStackProcess::deployConfig().value(u"updatePublicKey"_s).toString(),
             [prompt] { return prompt; });
         QTemporaryDir downloads;
         updater->setDownloadFolderRoot(downloads.path());
         updater->setUp();
-        QCOMPARE(*test::await(updater->check(core::Updater::CheckKind::Foreground), 20000).value,
-                 core::Updater::CheckResult::UpdateAvailable);
+        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+                 update::Updater::CheckResult::UpdateAvailable);
         QCOMPARE(prompt->shown.size(), 1u);
-        const core::UpdateOffer offer = prompt->shown.front();
+        const update::UpdateOffer offer = prompt->shown.front();
         prompt->shown.clear();  // the offer holds the updater, which holds the prompt
         QCOMPARE(offer.release.displayVersion, u"9.1.0"_s);
 
         auto* download = offer.installation->download(offer.release, updater.get());
-        QSignalSpy finished(download, &core::ReleaseDownload::finished);
+        QSignalSpy finished(download, &update::ReleaseDownload::finished);
         download->start();
         QVERIFY(finished.wait(20000));
-        QCOMPARE(download->state(), core::ReleaseDownload::State::ready);
+        QCOMPARE(download->state(), update::ReleaseDownload::State::ready);
 
         QString error;
         QVERIFY2(offer.installation->install(*download, &error), qPrintable(error));

@@ -5,19 +5,17 @@
 #include "core/async/cancellation.h"
 #include "core/async/stream.h"
 #include "core/async/tasks.h"
-#include "core/auto_update/app_auto_update_repository.h"
-#include "core/auto_update/use_case/check_update_use_case.h"
-#include "core/auto_update/use_case/is_auto_update_supported_use_case.h"
-#include "core/auto_update/use_case/setup_auto_update_use_case.h"
 #include "core/di/service_locator.h"
-#include "core/navigation/auth_navigation.h"
 #include "core_ui/popup/popup_notifications_widget.h"
+#include "domain/auth/auth_navigation.h"
 #include "domain/auth/repository/auth_repository.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/device/repository/device_repository.h"
 #include "domain/device/use_cases/fetch_devices_use_case.h"
 #include "domain/user/repository/user_repository.h"
 #include "navigation/app_router.h"
+#include "update/app_auto_update_repository.h"
+#include "update/update_use_cases.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -35,7 +33,7 @@ struct CallLog {
     QStringList calls;
 };
 
-class FakeUpdateRepository final : public core::AppAutoUpdateRepository {
+class FakeUpdateRepository final : public update::AppAutoUpdateRepository {
 public:
     explicit FakeUpdateRepository(std::shared_ptr<CallLog> log) : _log(std::move(log)) {}
     bool isAutoUpdateSupported() const override { return supported; }
@@ -101,7 +99,7 @@ private:
     int _cancelledUpTo = 0;
 };
 
-class FakeNavigation final : public core::AuthNavigation {
+class FakeNavigation final : public domain::AuthNavigation {
 public:
     explicit FakeNavigation(std::shared_ptr<CallLog> log = std::make_shared<CallLog>())
         : _log(std::move(log)) {}
@@ -194,9 +192,9 @@ void registerUseCase(const std::shared_ptr<Repository>& repository) {
 // What the splash page looks up: the three update steps and the stored-session check.
 inline void registerSplashUseCases(const std::shared_ptr<FakeUpdateRepository>& updates,
                                    const std::shared_ptr<FakeAuthRepository>& auth) {
-    registerUseCase<core::IsAutoUpdateSupportedUseCase>(updates);
-    registerUseCase<core::SetupAutoUpdateUseCase>(updates);
-    registerUseCase<core::CheckUpdateUseCase>(updates);
+    registerUseCase<update::IsAutoUpdateSupportedUseCase>(updates);
+    registerUseCase<update::SetupAutoUpdateUseCase>(updates);
+    registerUseCase<update::CheckUpdateUseCase>(updates);
     registerUseCase<domain::IsAuthorizedUseCase>(auth);
 }
 

@@ -1,11 +1,11 @@
 // Navigation that only counts where it was asked to go.
 #pragma once
 
-#include "core/navigation/auth_navigation.h"
+#include "domain/auth/auth_navigation.h"
 
 namespace velmo::test {
 
-class RecordingNavigation final : public core::AuthNavigation {
+class RecordingNavigation final : public domain::AuthNavigation {
 public:
     QCoro::Task<void> goToAuthZone() override {
         ++homePages;

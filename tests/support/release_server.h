@@ -3,8 +3,8 @@
 // signing key made for the test run.
 #pragma once
 
-#include "core/auto_update/appcast/appcast.h"
-#include "core/auto_update/release_manifest.h"
+#include "update/appcast/appcast.h"
+#include "update/release_manifest.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -100,14 +100,14 @@ public:
 
     // The manifest of `release` as a publisher signs it for `body` on this platform, unless
     // `change` alters it first (another version, platform, file...).
-    template <typename Change = void (*)(core::ReleaseManifest&)>
+    template <typename Change = void (*)(update::ReleaseManifest&)>
     void signRelease(
-        core::AppcastRelease& release, const QByteArray& body,
-        Change change = [](core::ReleaseManifest&) {}) const {
-        core::ReleaseManifest manifest{
+        update::AppcastRelease& release, const QByteArray& body,
+        Change change = [](update::ReleaseManifest&) {}) const {
+        update::ReleaseManifest manifest{
             release.displayVersion,
             release.version,
-            core::ReleaseManifest::platformName(core::currentOperatingSystem()),
+            update::ReleaseManifest::platformName(core::currentOperatingSystem()),
             release.downloadUrl.fileName(),
             body.size(),
             QCryptographicHash::hash(body, QCryptographicHash::Sha256)};
@@ -117,7 +117,7 @@ public:
         release.edSignature = signBase64(body);
     }
     // The feed's element that carries a release's manifest.
-    [[nodiscard]] static QByteArray manifestElement(const core::AppcastRelease& release) {
+    [[nodiscard]] static QByteArray manifestElement(const update::AppcastRelease& release) {
         return "<velmo:manifest xmlns:velmo='urn:corvane:velmo:release-manifest' signature='" +
                release.manifestSignature.toLatin1() + "'>" + release.manifest.toBase64() +
                "</velmo:manifest>";

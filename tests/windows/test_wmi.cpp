@@ -2,7 +2,7 @@
 // the product name "Wine" and the BIOS serial "0"): the management queries, the serial number with
 // its fallback for placeholder serials, and the same answers from a thread whose COM apartment
 // was set up by someone else.
-#include "core/platform/device_info/vendor_placeholders.h"
+#include "core/platform/vendor_placeholders.h"
 #include "core/platform/windows/serial_number.h"
 #include "core/platform/windows/wmi.h"
 

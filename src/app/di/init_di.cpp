@@ -7,11 +7,12 @@
 #include "data/di/data_di.h"
 #include "navigation/app_router.h"
 #include "navigation/navigation_di.h"
+#include "update/app_update_di.h"
 
 namespace velmo::app {
 
 void pushPreAuthScope(const DesktopNotificationsFactory& notifications) {
-    core::CoreDI::setup();
+    core::CoreDI::setup(update::AppUpdateDI::setup);
     navigation::NavigationDI::setup();
     DesktopNotificationsFactory factory = notifications;
     if (!factory) {

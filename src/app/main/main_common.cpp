@@ -33,12 +33,12 @@ namespace velmo::app {
 namespace {
 
 // Offers an update in the window and, while the window is away, on the desktop too.
-class UpdatePromptWithNotice final : public core::UpdatePrompt {
+class UpdatePromptWithNotice final : public update::UpdatePrompt {
 public:
-    UpdatePromptWithNotice(std::shared_ptr<core::UpdatePrompt> prompt, DesktopPresence& presence)
+    UpdatePromptWithNotice(std::shared_ptr<update::UpdatePrompt> prompt, DesktopPresence& presence)
         : _prompt(std::move(prompt)), _presence(&presence) {}
 
-    void showUpdate(const core::UpdateOffer& offer) override {
+    void showUpdate(const update::UpdateOffer& offer) override {
         const auto& release = offer.release;
         if (_presence) {
             // The version comes from the feed, and some notification servers read markup: only
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    std::shared_ptr<core::UpdatePrompt> _prompt;
+    std::shared_ptr<update::UpdatePrompt> _prompt;
     QPointer<DesktopPresence> _presence;
 };
 
@@ -167,7 +167,7 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
     // The installer replaces the program's files: once it runs, Velmo quits as from the tray.
     QPointer<DesktopPresence> presence = running.presence.get();
-    locator.registerSingleton<core::UpdatePrompt>(std::make_shared<UpdatePromptWithNotice>(
+    locator.registerSingleton<update::UpdatePrompt>(std::make_shared<UpdatePromptWithNotice>(
         std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
                                                       running.window.get(),
                                                       [presence] {

@@ -38,7 +38,8 @@ public:
         // object for emissions that are already queued.
         _connection = QObject::connect(
             _sender.data(), _signal, _sender.data(),
-            [state = _state](auto&&...) {
+            // Takes none of the signal's arguments (a private signal's tag is not an object).
+            [state = _state]() {
                 if (const auto handle = std::exchange(state->waiting, {})) {
                     handle.resume();
                 }

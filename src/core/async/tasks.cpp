@@ -1,6 +1,7 @@
 #include "core/async/tasks.h"
 
 #include "core/async/detached_tasks.h"
+#include "core/async/next_emission.h"
 #include "core/logging/log_categories.h"
 #include "core/utilities/log_text.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <vector>
 
 namespace velmo::core {
 
@@ -24,10 +26,30 @@ namespace {
 
 int unfinished = 0;
 
+// Someone waiting for the detached tasks to come down to `others`; `wake` fires once for it.
+struct Waiter {
+    int others = 0;
+    QTimer wake;
+};
+std::vector<Waiter*> waiters;
+
+void wake(Waiter& waiter) {
+    if (!waiter.wake.isActive()) {
+        waiter.wake.start(0);
+    }
+}
+
 QCoro::Task<void> guarded(QCoro::Task<void> task, const char* what) {
     ++unfinished;
     struct Finished {
-        ~Finished() { --unfinished; }
+        ~Finished() {
+            --unfinished;
+            for (Waiter* waiter : waiters) {
+                if (unfinished <= waiter->others) {
+                    wake(*waiter);
+                }
+            }
+        }
     } finished;
     try {
         co_await std::move(task);
@@ -73,6 +95,24 @@ QCoro::Task<bool> finishesWithin(QCoro::Task<void> task, std::chrono::millisecon
 
 int unfinishedDetachedTasks() {
     return unfinished;
+}
+
+QCoro::Task<bool> detachedTasksFinish(int others, std::chrono::milliseconds limit,
+                                      const Clock& clock) {
+    if (unfinished <= others) {
+        co_return true;
+    }
+    Waiter waiter;
+    waiter.others = others;
+    waiter.wake.setSingleShot(true);
+    waiters.push_back(&waiter);
+    struct Listed {
+        Waiter* waiter;
+        ~Listed() { std::erase(waiters, waiter); }
+    } listed{&waiter};
+    const auto atLimit = clock.startTimer(limit, [&waiter] { wake(waiter); });
+    co_await NextEmission(&waiter.wake, &QTimer::timeout);
+    co_return unfinished <= others;
 }
 
 void runDetached(QCoro::Task<void> task, const char* what) {

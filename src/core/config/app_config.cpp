@@ -1,8 +1,8 @@
 #include "core/config/app_config.h"
 
-#include "core/auto_update/release_signature.h"
 #include "core/logging/log_redaction.h"
 #include "core/network/url_policy.h"
+#include "core/utilities/base64.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -95,7 +95,7 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
         fail(u"field \"updatePublicKey\" is required with an update feed"_s);
     }
     if (!config.updatePublicKey.isEmpty() &&
-        !ReleaseSignature::decodePublicKey(config.updatePublicKey)) {
+        !decodeBase64Exactly(config.updatePublicKey, ed25519PublicKeySize)) {
         fail(u"field \"updatePublicKey\" is not a base64 Ed25519 public key"_s);
     }
     if (config.keycloakBaseUrl.endsWith(u'/')) {

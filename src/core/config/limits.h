@@ -1,5 +1,5 @@
 // Every bound the program puts on a wait or on the size of outside input, in one place. The
-// README's "Limits" table repeats these values: change both together.
+// README's "Limits" table repeats these values; test_limits_table fails when the two differ.
 #pragma once
 
 #include <QtGlobal>

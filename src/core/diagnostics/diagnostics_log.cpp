@@ -7,6 +7,16 @@ DiagnosticsLog& DiagnosticsLog::instance() {
     return log;
 }
 
+void DiagnosticsLog::setClock(std::shared_ptr<const Clock> clock) {
+    const std::lock_guard lock(_mutex);
+    _clock = std::move(clock);
+}
+
+QDateTime DiagnosticsLog::now() const {
+    const std::lock_guard lock(_mutex);
+    return utcDateTime(_clock->now());
+}
+
 void DiagnosticsLog::push(std::deque<Entry>& entries, Entry entry) {
     entries.push_back(std::move(entry));
     while (entries.size() > capacity) {
@@ -19,7 +29,7 @@ void DiagnosticsLog::recordConnection(const QString& state) {
     if (!_connection.empty() && _connection.back().text == state) {
         return;
     }
-    push(_connection, {QDateTime::currentDateTimeUtc(), state});
+    push(_connection, {utcDateTime(_clock->now()), state});
 }
 
 void DiagnosticsLog::recordError(const QString& type, std::optional<int> status) {
@@ -28,7 +38,7 @@ void DiagnosticsLog::recordError(const QString& type, std::optional<int> status)
     if (status) {
         text += QStringLiteral(" (status %1)").arg(*status);
     }
-    push(_errors, {QDateTime::currentDateTimeUtc(), text});
+    push(_errors, {utcDateTime(_clock->now()), text});
 }
 
 QList<DiagnosticsLog::Entry> DiagnosticsLog::connectionChanges() const {

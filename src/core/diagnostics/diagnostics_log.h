@@ -3,11 +3,14 @@
 // no message, body or token ever reaches it.
 #pragma once
 
+#include "core/utilities/clock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -27,6 +30,11 @@ public:
     // The program's one log.
     [[nodiscard]] static DiagnosticsLog& instance();
 
+    // What dates the entries and the report; the system's clock unless a test gives another.
+    void setClock(std::shared_ptr<const Clock> clock);
+    // The time by that clock, in UTC.
+    [[nodiscard]] QDateTime now() const;
+
     // `state` is a fixed name such as "server: connected"; equal consecutive states are kept once.
     void recordConnection(const QString& state);
     // `type` is the error's translation key or class name; `status` its HTTP status, if any.
@@ -40,6 +48,7 @@ private:
     static void push(std::deque<Entry>& entries, Entry entry);
 
     mutable std::mutex _mutex;
+    std::shared_ptr<const Clock> _clock = std::make_shared<SystemClock>();
     std::deque<Entry> _connection;
     std::deque<Entry> _errors;
 };

@@ -64,7 +64,7 @@ void appendEntries(QStringList& lines, const QString& heading,
 
 QString diagnosticsReport(const DiagnosticsFacts& facts, const DiagnosticsLog& log) {
     QStringList lines;
-    lines << u"Velmo diagnostics, %1"_s.arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    lines << u"Velmo diagnostics, %1"_s.arg(log.now().toString(Qt::ISODate));
     lines << u"Version: %1 (build %2)%3"_s.arg(
         facts.version, facts.buildNumber,
         facts.developmentBuild ? u", development build (stand-in services; not for employees)"_s

@@ -1,17 +1,11 @@
-// The Linux implementations of the platform facilities: the DMI tables and the host name, and the
-// XDG autostart entry. src/core/CMakeLists.txt builds this file or platform_windows.cpp.
-#include "core/platform/auto_launch/auto_launch_registration.h"
-#include "core/platform/auto_launch/linux/xdg_autostart_registration.h"
+// The Linux answers of the platform's files, folders and desktop settings.
+// src/core/CMakeLists.txt builds this file or platform_windows.cpp; the hardware facts and the
+// start at log-in have their own files in device_info/ and auto_launch/.
 #include "core/platform/desktop_settings.h"
-#include "core/platform/device_info/device_info.h"
-#include "core/platform/device_info/hardware_info.h"
-#include "core/platform/device_info/platform_info.h"
-#include "core/platform/linux/dmi.h"
 #include "core/platform/platform_files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,48 +13,6 @@
 #include <cstdio>
 
 namespace velmo::core {
-
-namespace {
-
-std::optional<QString> toText(const std::optional<std::string>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(*value);
-}
-
-class DmiHardwareInfoSource final : public HardwareInfoSource {
-public:
-    HardwareInfo query() const override {
-        const std::string root = linux_platform::defaultDmiRoot;
-        const QString host = QSysInfo::machineHostName();
-        return {toText(linux_platform::readDmiValue(root, "product_uuid")),
-                toText(linux_platform::readDmiValue(root, "product_name")),
-                host.isEmpty() ? std::nullopt : std::optional<QString>(host)};
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource() {
-    return std::make_unique<DmiHardwareInfoSource>();
-}
-
-std::shared_ptr<AutoLaunchRegistration> createPlatformAutoLaunchRegistration() {
-    return std::make_shared<XdgAutostartRegistration>();
-}
-
-std::optional<QString> native::readSerialNumber() {
-    const auto serial = linux_platform::readSerialNumber();
-    if (!serial || serial->empty()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(*serial);
-}
-
-OperatingSystem currentOperatingSystem() {
-    return OperatingSystem::linux;
-}
 
 bool taskbarIsLight() {
     return qEnvironmentVariable("VELMO_TRAY_THEME") == QStringLiteral("light");

@@ -1,18 +1,12 @@
-// The Windows implementations of the platform facilities: thin Qt adapters over the Win32 code in
-// the windows/ folders. src/core/CMakeLists.txt builds this file or platform_linux.cpp.
-#include "core/platform/auto_launch/auto_launch_registration.h"
-#include "core/platform/auto_launch/windows/run_key.h"
+// The Windows answers of the platform's files, folders and desktop settings: thin Qt adapters over
+// the Win32 code in windows/. src/core/CMakeLists.txt builds this file or platform_linux.cpp; the
+// hardware facts and the start at log-in have their own files in device_info/ and auto_launch/.
 #include "core/platform/desktop_settings.h"
-#include "core/platform/device_info/device_info.h"
-#include "core/platform/device_info/hardware_info.h"
-#include "core/platform/device_info/platform_info.h"
 #include "core/platform/held_file.h"
 #include "core/platform/platform_files.h"
 #include "core/platform/private_folder.h"
 #include "core/platform/windows/held_file.h"
 #include "core/platform/windows/owned_folder.h"
-#include "core/platform/windows/serial_number.h"
-#include "core/platform/windows/wmi.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,84 +23,6 @@
 #include <vector>
 
 namespace velmo::core {
-
-namespace {
-
-std::optional<QString> toText(const std::optional<std::wstring>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdWString(*value).trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-class WmiHardwareInfoSource final : public HardwareInfoSource {
-public:
-    HardwareInfo query() const override {
-        const auto wmi = windows_platform::queryHardware();
-        return {toText(wmi.productUuid), toText(wmi.productName), toText(wmi.computerName)};
-    }
-};
-
-class RunKeyRegistration final : public AutoLaunchRegistration {
-public:
-    QCoro::Task<void> enable(const QString& appName, const QString& executablePath,
-                             const QStringList& arguments) override {
-        const std::wstring name = valueName(appName);
-        const std::wstring path = QDir::toNativeSeparators(executablePath).toStdWString();
-        std::vector<std::wstring> words;
-        for (const QString& argument : arguments) {
-            words.push_back(argument.toStdWString());
-        }
-        if (const auto reason = windows_platform::unusableExecutablePath(path, words)) {
-            throw std::invalid_argument("Run key: " + *reason);
-        }
-        const std::wstring command = windows_platform::runKeyCommand(path, words);
-        // Written only when it changed: the program moved, or the value is not there yet.
-        std::optional<std::wstring> current;
-        if (windows_platform::readRunValue(name, current) == 0 && current == command) {
-            co_return;
-        }
-        if (const long status = windows_platform::setRunValue(name, command); status != 0) {
-            throw std::runtime_error("Run key: writing the value failed with code " +
-                                     std::to_string(status));
-        }
-    }
-
-    QCoro::Task<void> disable(const QString& appName) override {
-        if (const long status = windows_platform::removeRunValue(valueName(appName)); status != 0) {
-            throw std::runtime_error("Run key: removing the value failed with code " +
-                                     std::to_string(status));
-        }
-        co_return;
-    }
-
-private:
-    static std::wstring valueName(const QString& appName) {
-        if (appName.isEmpty() || appName.contains(QChar(u'\0'))) {
-            throw std::invalid_argument("Run key: the application name is not a value name");
-        }
-        return appName.toStdWString();
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource() {
-    return std::make_unique<WmiHardwareInfoSource>();
-}
-
-std::shared_ptr<AutoLaunchRegistration> createPlatformAutoLaunchRegistration() {
-    return std::make_shared<RunKeyRegistration>();
-}
-
-std::optional<QString> native::readSerialNumber() {
-    return toText(windows_platform::readSerialNumber());
-}
-
-OperatingSystem currentOperatingSystem() {
-    return OperatingSystem::windows;
-}
 
 bool taskbarIsLight() {
     // Absent on Windows versions before the light taskbar, whose taskbar is dark.
@@ -156,9 +72,12 @@ bool PrivateFolder::ensure(const QString& path, QString* error) {
     return true;
 }
 
-int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::chrono::seconds age) {
+int PrivateFolder::removeOld(const QString& root, const QString& prefix,
+                             std::chrono::system_clock::time_point cutoff) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(cutoff.time_since_epoch()).count();
     return windows_platform::removeOldOwnedFolders(QDir::toNativeSeparators(root).toStdWString(),
-                                                   prefix.toStdWString(), age.count());
+                                                   prefix.toStdWString(), seconds);
 }
 
 HeldFile::~HeldFile() {

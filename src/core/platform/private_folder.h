@@ -16,9 +16,10 @@ public:
     [[nodiscard]] static bool ensure(const QString& path, QString* error);
 
     // Removes, with everything in them, the folders directly in `root` whose names start with
-    // `prefix`, that this user owns and that nobody changed for `age`. Links are never followed
-    // nor removed, and another user's folder is left alone. Returns how many went.
-    static int removeOld(const QString& root, const QString& prefix, std::chrono::seconds age);
+    // `prefix`, that this user owns and that nobody changed since `cutoff`. Links are never
+    // followed nor removed, and another user's folder is left alone. Returns how many went.
+    static int removeOld(const QString& root, const QString& prefix,
+                         std::chrono::system_clock::time_point cutoff);
 };
 
 }  // namespace velmo::core

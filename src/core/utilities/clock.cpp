@@ -29,6 +29,12 @@ private:
 
 }  // namespace
 
+QDateTime utcDateTime(Clock::TimePoint at) {
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(at.time_since_epoch());
+    // Qt::UTC, not a UTC time zone: written in ISO form it ends in "Z", as the logs do.
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
+
 Clock::TimePoint SystemClock::now() const {
     return std::chrono::time_point_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now());

@@ -2,6 +2,8 @@
 // one-shot timers (countdowns). Injectable, so rules about time are tested without waiting.
 #pragma once
 
+#include <QDateTime>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,6 +28,9 @@ public:
     [[nodiscard]] virtual std::unique_ptr<Timer> startTimer(
         std::chrono::milliseconds interval, std::function<void()> onTimeout) const = 0;
 };
+
+// `at` as a date and time in UTC, to the millisecond.
+[[nodiscard]] QDateTime utcDateTime(Clock::TimePoint at);
 
 // The system's clocks and the event loop's timers.
 class SystemClock : public Clock {

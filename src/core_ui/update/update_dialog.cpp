@@ -21,11 +21,11 @@ namespace velmo::core_ui {
 
 using namespace Qt::StringLiterals;
 using core::AppLocalization;
-using core::ReleaseDownload;
 using dialog::makeButton;
 using dialog::makeLabel;
 using dialog::stylePrimary;
 using dialog::styleSecondary;
+using update::ReleaseDownload;
 
 namespace {
 
@@ -194,7 +194,7 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
     showStage(Stage::offering);
 }
 
-void UpdateDialog::setOffer(const core::UpdateOffer& offer) {
+void UpdateDialog::setOffer(const update::UpdateOffer& offer) {
     const bool sameRelease = offer.release == _offer.release;
     _offer = offer;
     _newVersion->setText(offer.release.displayVersion);

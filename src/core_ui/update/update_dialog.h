@@ -4,8 +4,8 @@
 // A failure is said in the window, and "Try again" starts over.
 #pragma once
 
-#include "core/auto_update/release_download.h"
-#include "core/auto_update/update_prompt.h"
+#include "update/release_download.h"
+#include "update/update_prompt.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -35,8 +35,8 @@ public:
     UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent = nullptr);
 
     // Shows `offer`. The same release again leaves a running download or a ready file as it is.
-    void setOffer(const core::UpdateOffer& offer);
-    [[nodiscard]] const core::AppcastRelease& release() const { return _offer.release; }
+    void setOffer(const update::UpdateOffer& offer);
+    [[nodiscard]] const update::AppcastRelease& release() const { return _offer.release; }
     [[nodiscard]] Stage stage() const { return _stage; }
 
     // "12.4 MB of 48.0 MB · about 20 s left"; the time only when it is known.
@@ -53,8 +53,8 @@ private:
 
     UrlOpener _openUrl;
     Quitter _quit;
-    core::UpdateOffer _offer;
-    QPointer<core::ReleaseDownload> _download;
+    update::UpdateOffer _offer;
+    QPointer<update::ReleaseDownload> _download;
     QElapsedTimer _downloadClock;
     // Refreshes the time left while the bytes pause.
     QTimer _tick;

@@ -19,7 +19,7 @@ UpdateDialogPrompt::~UpdateDialogPrompt() {
     }
 }
 
-void UpdateDialogPrompt::showUpdate(const core::UpdateOffer& offer) {
+void UpdateDialogPrompt::showUpdate(const update::UpdateOffer& offer) {
     if (!_dialog) {
         // Over the program's window, centred on it, even when the hourly check finds a release
         // while another program has the focus; closing it frees it.

@@ -3,7 +3,6 @@
 #include "core/config/app_config.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
-#include "core/navigation/auth_navigation.h"
 #include "data/auth/auth_repository_impl.h"
 #include "data/auth/google_sign_in_provider.h"
 #include "data/keycloak/keycloak_api_provider.h"
@@ -11,6 +10,7 @@
 #include "data/session/session_api_provider.h"
 #include "data/session/session_repository_impl.h"
 #include "data/user/user_provider_impl.h"
+#include "domain/auth/auth_navigation.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/user/use_cases/user_use_cases.h"
 
@@ -85,7 +85,7 @@ void AuthDI::setupPreAuth() {
 void AuthDI::setupPostAuth() {
     getIt().registerSingletonWithDependencies<domain::LogOutUseCase, domain::AuthRepository>([] {
         return std::make_shared<domain::LogOutUseCase>(getIt().get<domain::AuthRepository>(),
-                                                       getIt().get<core::AuthNavigation>(),
+                                                       getIt().get<domain::AuthNavigation>(),
                                                        getIt().get<core::AppScopes>());
     });
 }

@@ -10,7 +10,7 @@ namespace {
 
 // Holds the use case until its sign-out has finished: the sign-out pops the scope that owns it.
 QCoro::Task<void> runLogOut(std::shared_ptr<PostLoginLayerErrorHandler::LogOut> useCase) {
-    co_await useCase->execute(core::noParams);
+    co_await useCase->execute(domain::noParams);
 }
 
 }  // namespace

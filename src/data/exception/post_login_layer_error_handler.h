@@ -1,8 +1,8 @@
 // While signed in, an unauthorised answer also signs the user out, and says so on the desktop.
 #pragma once
 
-#include "core/use_case/use_case.h"
 #include "data/exception/layer_error_handler.h"
+#include "domain/use_case.h"
 
 #include <functional>
 #include <memory>
@@ -12,7 +12,7 @@ namespace velmo::data {
 class PostLoginLayerErrorHandler final : public LayerErrorHandler {
 public:
     // The sign-out use case (LogOutUseCase).
-    using LogOut = core::FutureUseCase<void>;
+    using LogOut = domain::FutureUseCase<void>;
 
     // `onSessionEnded` tells the employee, when given.
     explicit PostLoginLayerErrorHandler(std::shared_ptr<LogOut> logOutUseCase,

@@ -2,8 +2,8 @@
 // same computer can plant: a link to one of the employee's folders, a folder of their own, a
 // link swapped in where a folder was. Only old folders this program made, owned by this user,
 // go; everything else and every link's target stay as they were.
-#include "core/auto_update/updater.h"
 #include "core/platform/private_folder.h"
+#include "update/updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace velmo::core;
+using namespace velmo::update;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -33,6 +34,10 @@ void write(const QString& path, const QByteArray& bytes = "keep") {
 void backDate(const QString& path) {
     const timespec old[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
     QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::chrono::system_clock::time_point dayAgo() {
+    return std::chrono::system_clock::now() - std::chrono::hours(24);
 }
 
 mode_t modeOf(const QString& path) {
@@ -127,7 +132,7 @@ private Q_SLOTS:
             backDate(root + u"/velmo-update-foreign"_s);
         }
 
-        QCOMPARE(PrivateFolder::removeOld(root, u"velmo-update-"_s, 24h), 1);
+        QCOMPARE(PrivateFolder::removeOld(root, u"velmo-update-"_s, dayAgo()), 1);
 
         QStringList left =
             dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -149,7 +154,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(victim + u"/velmo-update-x"_s));
         backDate(victim + u"/velmo-update-x"_s);
         QVERIFY(QFile::link(victim, base.filePath(u"updates"_s)));
-        QCOMPARE(PrivateFolder::removeOld(base.filePath(u"updates"_s), u"velmo-update-"_s, 24h), 0);
+        QCOMPARE(
+            PrivateFolder::removeOld(base.filePath(u"updates"_s), u"velmo-update-"_s, dayAgo()), 0);
         QVERIFY(QFileInfo::exists(victim + u"/velmo-update-x"_s));
     }
 };

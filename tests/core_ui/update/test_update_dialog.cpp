@@ -3,12 +3,12 @@
 // it and quits; a failure says why and offers "Try again"; a critical release says it can wait
 // only until the next start; closing the window mid-download leaves no file; a second offer
 // reuses the open window.
-#include "core/auto_update/updater.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/update/update_dialog_prompt.h"
 #include "support/release_server.h"
 #include "theme/app_theme.h"
 #include "ui_kit/accessibility/accessibility.h"
+#include "update/updater.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,19 +28,20 @@ namespace {
 const QString installerPath = u"/velmo-setup-1.3.0.run"_s;
 
 // The real updater's downloads; the installs only counted.
-class CountingInstallation final : public core::UpdateInstallation {
+class CountingInstallation final : public update::UpdateInstallation {
 public:
-    explicit CountingInstallation(std::shared_ptr<core::Updater> updater)
+    explicit CountingInstallation(std::shared_ptr<update::Updater> updater)
         : _updater(std::move(updater)) {}
     int installs = 0;
     bool installWorks = true;
 
-    core::ReleaseDownload* download(const core::AppcastRelease& release, QObject* parent) override {
+    update::ReleaseDownload* download(const update::AppcastRelease& release,
+                                      QObject* parent) override {
         return _updater->download(release, parent);
     }
-    bool install(core::ReleaseDownload& download, QString* error) override {
+    bool install(update::ReleaseDownload& download, QString* error) override {
         ++installs;
-        if (!installWorks || download.state() != core::ReleaseDownload::State::ready) {
+        if (!installWorks || download.state() != update::ReleaseDownload::State::ready) {
             *error = u"refused"_s;
             return false;
         }
@@ -48,7 +49,7 @@ public:
     }
 
 private:
-    std::shared_ptr<core::Updater> _updater;
+    std::shared_ptr<update::Updater> _updater;
 };
 
 }  // namespace
@@ -62,12 +63,12 @@ class TestUpdateDialog : public QObject {
     std::unique_ptr<test::ReleaseServer> _server;
     std::unique_ptr<QTemporaryDir> _downloads;
     test::SigningKey _key;
-    std::shared_ptr<core::Updater> _updater;
+    std::shared_ptr<update::Updater> _updater;
     std::shared_ptr<CountingInstallation> _installation;
     const QByteArray _installer = QByteArray(64 * 1000, 'v');
 
-    core::UpdateOffer offer(const QString& version, const QString& notes = {}) {
-        core::AppcastRelease release;
+    update::UpdateOffer offer(const QString& version, const QString& notes = {}) {
+        update::AppcastRelease release;
         release.title = u"Velmo "_s + version;
         release.version = release.displayVersion = version;
         release.releaseNotesUrl = QUrl(notes);
@@ -77,7 +78,7 @@ class TestUpdateDialog : public QObject {
         return {release, u"1.2.0"_s, _installation};
     }
 
-    UpdateDialog* show(const core::UpdateOffer& offer) {
+    UpdateDialog* show(const update::UpdateOffer& offer) {
         _prompt->showUpdate(offer);
         auto* dialog = _prompt->dialog();
         if (!dialog || !QTest::qWaitForWindowExposed(dialog)) {
@@ -105,7 +106,7 @@ private Q_SLOTS:
         _server = std::make_unique<test::ReleaseServer>();
         _server->answer(installerPath, {200, _installer});
         _downloads = std::make_unique<QTemporaryDir>();
-        _updater = std::make_shared<core::Updater>(QString(), _key.publicKeyBase64(), nullptr);
+        _updater = std::make_shared<update::Updater>(QString(), _key.publicKeyBase64(), nullptr);
         _updater->setDownloadFolderRoot(_downloads->path());
         _installation = std::make_shared<CountingInstallation>(_updater);
         _prompt = std::make_unique<UpdateDialogPrompt>(

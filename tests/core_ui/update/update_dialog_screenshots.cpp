@@ -1,10 +1,10 @@
 // Draws the update window offscreen at each stage: offering a release, downloading it, and ready
 // to install; saves each as a PNG in the given folder (not a test).
-#include "core/auto_update/updater.h"
 #include "core/localization/app_localization.h"
 #include "core_ui/update/update_dialog.h"
 #include "support/release_server.h"
 #include "theme/app_theme.h"
+#include "update/updater.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     test::ReleaseServer server;
     const QByteArray installer(48'300'000, 'v');
     QTemporaryDir downloads;
-    auto updater = std::make_shared<core::Updater>(QString(), key.publicKeyBase64(), nullptr);
+    auto updater = std::make_shared<update::Updater>(QString(), key.publicKeyBase64(), nullptr);
     updater->setDownloadFolderRoot(downloads.path());
 
-    core::AppcastRelease release;
+    update::AppcastRelease release;
     release.title = u"Velmo 1.4.0"_s;
     release.version = u"1.4.0.212"_s;
     release.displayVersion = u"1.4.0"_s;

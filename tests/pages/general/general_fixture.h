@@ -2,16 +2,16 @@
 #pragma once
 
 #include "core/async/stream.h"
-#include "core/use_case/use_case.h"
 #include "domain/connection/models/device_connection_data.h"
+#include "domain/use_case.h"
 
 #include <QString>
 
 namespace velmo::test {
 
-class FakeObserveConnectionData final : public core::StreamUseCase<domain::DeviceConnectionData> {
+class FakeObserveConnectionData final : public domain::StreamUseCase<domain::DeviceConnectionData> {
 public:
-    core::Stream<domain::DeviceConnectionData> execute(const core::NoParams&) override {
+    core::Stream<domain::DeviceConnectionData> execute(const domain::NoParams&) override {
         ++executed;
         return values.stream();
     }

@@ -22,9 +22,9 @@ private Q_SLOTS:
 
 namespace {
 
-class CountingRetry final : public core::UseCase<void> {
+class CountingRetry final : public domain::UseCase<void> {
 public:
-    void execute(const core::NoParams&) override { ++calls; }
+    void execute(const domain::NoParams&) override { ++calls; }
     int calls = 0;
 };
 

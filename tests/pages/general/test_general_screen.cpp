@@ -265,9 +265,9 @@ void TestGeneralScreen::goneConnectionShowsTheLastReportAsSuch() {
 }
 
 void TestGeneralScreen::waitingShowsTheCountdownAndRetryNow() {
-    class CountingRetry final : public core::UseCase<void> {
+    class CountingRetry final : public domain::UseCase<void> {
     public:
-        void execute(const core::NoParams&) override { ++calls; }
+        void execute(const domain::NoParams&) override { ++calls; }
         int calls = 0;
     };
     auto retry = std::make_shared<CountingRetry>();

@@ -24,7 +24,8 @@ public:
     [[nodiscard]] virtual HardwareInfo query() const = 0;
 };
 
-// The source for the platform this build runs on (platform_windows.cpp or platform_linux.cpp).
+// The source for the platform this build runs on: device_info_windows.cpp or
+// device_info_linux.cpp.
 [[nodiscard]] std::unique_ptr<HardwareInfoSource> makePlatformHardwareInfoSource();
 
 }  // namespace velmo::core

@@ -46,7 +46,7 @@ public:
 };
 
 // What the native side runs for "getDeviceInfo": blocking platform reads, no Qt event loop.
-// Defined by the platform's file (platform_windows.cpp or platform_linux.cpp).
+// Defined by device_info_windows.cpp or device_info_linux.cpp.
 namespace native {
 [[nodiscard]] std::optional<QString> readSerialNumber();
 }

@@ -1,6 +1,6 @@
 #include "core/platform/linux/dmi.h"
 
-#include "core/platform/device_info/vendor_placeholders.h"
+#include "core/platform/vendor_placeholders.h"
 
 #include <algorithm>
 #include <cctype>

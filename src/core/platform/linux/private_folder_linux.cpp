@@ -127,7 +127,8 @@ bool PrivateFolder::ensure(const QString& path, QString* error) {
     return true;
 }
 
-int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::chrono::seconds age) {
+int PrivateFolder::removeOld(const QString& root, const QString& prefix,
+                             std::chrono::system_clock::time_point cutoff) {
     const Fd rootFd(::open(QFile::encodeName(root).constData(), folderFlags));
     struct stat rootInfo {};
     if (rootFd.get() < 0 || ::fstat(rootFd.get(), &rootInfo) != 0 ||
@@ -135,7 +136,7 @@ int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::ch
         return 0;
     }
     const std::string wanted = QFile::encodeName(prefix).toStdString();
-    const std::time_t cutoff = std::time(nullptr) - static_cast<std::time_t>(age.count());
+    const std::time_t changedBefore = std::chrono::system_clock::to_time_t(cutoff);
     int removed = 0;
     for (const std::string& name : namesIn(rootFd.get())) {
         if (name.rfind(wanted, 0) != 0) {
@@ -145,7 +146,7 @@ int PrivateFolder::removeOld(const QString& root, const QString& prefix, std::ch
         const Fd folder(::openat(rootFd.get(), name.c_str(), folderFlags));
         struct stat info {};
         if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid() ||
-            info.st_mtime >= cutoff) {
+            info.st_mtime >= changedBefore) {
             continue;
         }
         if (emptyFolder(folder.get(), 0) &&

@@ -130,16 +130,14 @@ bool ensureOwnedFolder(const std::wstring& path, std::string* error) {
 }
 
 int removeOldOwnedFolders(const std::wstring& root, const std::wstring& prefix,
-                          long long ageSeconds) {
+                          long long cutoffUnixSeconds) {
     std::string ignored;
     const Handle rootFolder = openFolder(root, READ_CONTROL | FILE_READ_ATTRIBUTES);
     if (!rootFolder || !isOwnedFolder(rootFolder.get(), &ignored)) {
         return 0;
     }
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const ULONGLONG cutoff = ((ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
-                             ULONGLONG(ageSeconds) * 10'000'000ULL;
+    // File times count 100 ns steps from 1601; 11,644,473,600 seconds lie between 1601 and 1970.
+    const ULONGLONG cutoff = (ULONGLONG(cutoffUnixSeconds) + 11'644'473'600ULL) * 10'000'000ULL;
 
     WIN32_FIND_DATAW entry{};
     HANDLE find = FindFirstFileExW((root + L"\\" + prefix + L"*").c_str(), FindExInfoBasic, &entry,

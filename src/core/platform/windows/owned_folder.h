@@ -10,8 +10,9 @@ namespace velmo::core::windows_platform {
 [[nodiscard]] bool ensureOwnedFolder(const std::wstring& path, std::string* error);
 
 // Removes the folders in `root` named `prefix`* that this user owns and that were last written
-// more than `ageSeconds` ago; reparse points are neither followed nor removed.
+// last before `cutoffUnixSeconds` (seconds since 1970 in UTC); reparse points are neither followed
+// nor removed.
 int removeOldOwnedFolders(const std::wstring& root, const std::wstring& prefix,
-                          long long ageSeconds);
+                          long long cutoffUnixSeconds);
 
 }  // namespace velmo::core::windows_platform

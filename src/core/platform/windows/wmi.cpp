@@ -1,6 +1,6 @@
 #include "core/platform/windows/wmi.h"
 
-#include "core/platform/device_info/vendor_placeholders.h"
+#include "core/platform/vendor_placeholders.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <comdef.h>

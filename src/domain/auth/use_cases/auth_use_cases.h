@@ -2,30 +2,30 @@
 #pragma once
 
 #include "core/di/scope/app_scopes.h"
-#include "core/navigation/auth_navigation.h"
-#include "core/use_case/use_case.h"
+#include "domain/auth/auth_navigation.h"
 #include "domain/auth/repository/auth_repository.h"
+#include "domain/use_case.h"
 
 #include <chrono>
 #include <memory>
 
 namespace velmo::domain {
 
-class SignInUseCase final : public core::FutureUseCase<void> {
+class SignInUseCase final : public domain::FutureUseCase<void> {
 public:
     explicit SignInUseCase(std::shared_ptr<AuthRepository> repository)
         : _repository(std::move(repository)) {}
-    QCoro::Task<void> execute(const core::NoParams&) override { return _repository->signIn(); }
+    QCoro::Task<void> execute(const domain::NoParams&) override { return _repository->signIn(); }
 
 private:
     std::shared_ptr<AuthRepository> _repository;
 };
 
-class IsAuthorizedUseCase final : public core::FutureUseCase<bool> {
+class IsAuthorizedUseCase final : public domain::FutureUseCase<bool> {
 public:
     explicit IsAuthorizedUseCase(std::shared_ptr<AuthRepository> repository)
         : _repository(std::move(repository)) {}
-    QCoro::Task<bool> execute(const core::NoParams&) override {
+    QCoro::Task<bool> execute(const domain::NoParams&) override {
         return _repository->isAuthorized();
     }
 
@@ -34,22 +34,22 @@ private:
 };
 
 // Calls off the running sign-in (try again, leaving the page, closing the program).
-class CancelSignInUseCase final : public core::UseCase<void> {
+class CancelSignInUseCase final : public domain::UseCase<void> {
 public:
     explicit CancelSignInUseCase(std::shared_ptr<AuthRepository> repository)
         : _repository(std::move(repository)) {}
-    void execute(const core::NoParams&) override { _repository->cancelSignIn(); }
+    void execute(const domain::NoParams&) override { _repository->cancelSignIn(); }
 
 private:
     std::shared_ptr<AuthRepository> _repository;
 };
 
 // The running sign-in's address, to paste into a browser that did not come up by itself.
-class GetSignInLinkUseCase final : public core::UseCase<std::optional<QUrl>> {
+class GetSignInLinkUseCase final : public domain::UseCase<std::optional<QUrl>> {
 public:
     explicit GetSignInLinkUseCase(std::shared_ptr<AuthRepository> repository)
         : _repository(std::move(repository)) {}
-    std::optional<QUrl> execute(const core::NoParams&) override {
+    std::optional<QUrl> execute(const domain::NoParams&) override {
         return _repository->signInLink();
     }
 
@@ -58,11 +58,13 @@ private:
 };
 
 // Whether to tell the employee, once, that this computer cannot keep the sign-in.
-class TakeSignInNotSavedNoticeUseCase final : public core::UseCase<bool> {
+class TakeSignInNotSavedNoticeUseCase final : public domain::UseCase<bool> {
 public:
     explicit TakeSignInNotSavedNoticeUseCase(std::shared_ptr<AuthRepository> repository)
         : _repository(std::move(repository)) {}
-    bool execute(const core::NoParams&) override { return _repository->takeSignInNotSavedNotice(); }
+    bool execute(const domain::NoParams&) override {
+        return _repository->takeSignInNotSavedNotice();
+    }
 
 private:
     std::shared_ptr<AuthRepository> _repository;
@@ -71,25 +73,25 @@ private:
 // Signs out: the clean-up runs in the background; after 100 ms the signed-in scope is popped and
 // the sign-in page shown. Overlapping sign-outs (a refused call during a sign-out, several calls
 // refused at once) pop the scope exactly once.
-class LogOutUseCase final : public core::FutureUseCase<void>,
+class LogOutUseCase final : public domain::FutureUseCase<void>,
                             public std::enable_shared_from_this<LogOutUseCase> {
 public:
     static constexpr std::chrono::milliseconds popDelay{100};
 
     LogOutUseCase(std::shared_ptr<AuthRepository> repository,
-                  std::shared_ptr<core::AuthNavigation> navigation,
+                  std::shared_ptr<domain::AuthNavigation> navigation,
                   std::shared_ptr<core::AppScopes> scopes)
         : _repository(std::move(repository)),
           _navigation(std::move(navigation)),
           _scopes(std::move(scopes)) {}
 
-    QCoro::Task<void> execute(const core::NoParams&) override;
+    QCoro::Task<void> execute(const domain::NoParams&) override;
 
     [[nodiscard]] bool isSigningOut() const { return _signingOut; }
 
 private:
     std::shared_ptr<AuthRepository> _repository;
-    std::shared_ptr<core::AuthNavigation> _navigation;
+    std::shared_ptr<domain::AuthNavigation> _navigation;
     std::shared_ptr<core::AppScopes> _scopes;
     bool _signingOut = false;
 };

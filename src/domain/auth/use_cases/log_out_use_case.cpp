@@ -3,7 +3,7 @@
 
 namespace velmo::domain {
 
-QCoro::Task<void> LogOutUseCase::execute(const core::NoParams&) {
+QCoro::Task<void> LogOutUseCase::execute(const domain::NoParams&) {
     // The scope that owns this use case is popped below; keep it alive until we are done.
     const auto self = shared_from_this();
     if (_signingOut) {

@@ -1,18 +1,18 @@
 // Follows the combined connection picture, and retries the connection on request.
 #pragma once
 
-#include "core/use_case/use_case.h"
 #include "domain/connection/repository/connection_repository.h"
+#include "domain/use_case.h"
 
 #include <memory>
 
 namespace velmo::domain {
 
-class ObserveConnectionDataUseCase final : public core::StreamUseCase<DeviceConnectionData> {
+class ObserveConnectionDataUseCase final : public domain::StreamUseCase<DeviceConnectionData> {
 public:
     explicit ObserveConnectionDataUseCase(std::shared_ptr<ConnectionRepository> repository)
         : _repository(std::move(repository)) {}
-    core::Stream<DeviceConnectionData> execute(const core::NoParams&) override {
+    core::Stream<DeviceConnectionData> execute(const domain::NoParams&) override {
         return _repository->observeConnectionData();
     }
 
@@ -21,11 +21,11 @@ private:
 };
 
 // Tries the streaming connection at once instead of waiting out the countdown.
-class RetryConnectionUseCase final : public core::UseCase<void> {
+class RetryConnectionUseCase final : public domain::UseCase<void> {
 public:
     explicit RetryConnectionUseCase(std::shared_ptr<ConnectionRepository> repository)
         : _repository(std::move(repository)) {}
-    void execute(const core::NoParams&) override { _repository->retryNow(); }
+    void execute(const domain::NoParams&) override { _repository->retryNow(); }
 
 private:
     std::shared_ptr<ConnectionRepository> _repository;

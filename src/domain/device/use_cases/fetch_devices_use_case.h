@@ -1,18 +1,18 @@
 // Loads the employee's devices for the My devices page.
 #pragma once
 
-#include "core/use_case/use_case.h"
 #include "domain/device/repository/device_repository.h"
+#include "domain/use_case.h"
 
 #include <memory>
 
 namespace velmo::domain {
 
-class FetchDevicesUseCase final : public core::FutureUseCase<QList<Device>> {
+class FetchDevicesUseCase final : public domain::FutureUseCase<QList<Device>> {
 public:
     explicit FetchDevicesUseCase(std::shared_ptr<DeviceRepository> repository)
         : _repository(std::move(repository)) {}
-    QCoro::Task<QList<Device>> execute(const core::NoParams&) override {
+    QCoro::Task<QList<Device>> execute(const domain::NoParams&) override {
         return _repository->fetchDevices();
     }
 

@@ -1,28 +1,30 @@
 // Reading the signed-in employee.
 #pragma once
 
-#include "core/use_case/use_case.h"
+#include "domain/use_case.h"
 #include "domain/user/repository/user_repository.h"
 
 #include <memory>
 
 namespace velmo::domain {
 
-class GetCurrentUserUseCase final : public core::UseCase<User> {
+class GetCurrentUserUseCase final : public domain::UseCase<User> {
 public:
     explicit GetCurrentUserUseCase(std::shared_ptr<UserRepository> repository)
         : _repository(std::move(repository)) {}
-    User execute(const core::NoParams&) override { return _repository->user(); }
+    User execute(const domain::NoParams&) override { return _repository->user(); }
 
 private:
     std::shared_ptr<UserRepository> _repository;
 };
 
-class ObserveUserUseCase final : public core::StreamUseCase<User> {
+class ObserveUserUseCase final : public domain::StreamUseCase<User> {
 public:
     explicit ObserveUserUseCase(std::shared_ptr<UserRepository> repository)
         : _repository(std::move(repository)) {}
-    core::Stream<User> execute(const core::NoParams&) override { return _repository->userStream(); }
+    core::Stream<User> execute(const domain::NoParams&) override {
+        return _repository->userStream();
+    }
 
 private:
     std::shared_ptr<UserRepository> _repository;

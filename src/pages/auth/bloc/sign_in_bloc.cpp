@@ -35,7 +35,7 @@ SignInBloc::SignInBloc(std::shared_ptr<navigation::AppRouter> router,
     });
     onSync<CopySignInLink>([this](const CopySignInLink&) {
         const auto link = _signInLink && state().isCompletingInBrowser
-                              ? _signInLink->execute(core::noParams)
+                              ? _signInLink->execute(domain::noParams)
                               : std::nullopt;
         if (!link) {
             return;
@@ -56,7 +56,7 @@ void SignInBloc::close() {
 void SignInBloc::callOff() {
     if (state().isCompletingInBrowser) {
         ++_attempt;
-        _cancelSignInUseCase->execute(core::noParams);
+        _cancelSignInUseCase->execute(domain::noParams);
     }
 }
 
@@ -77,13 +77,13 @@ QCoro::Task<void> SignInBloc::onSignIn() {
     emit(state().copyWith(true));
     std::shared_ptr<const core_ui::PopupNotification> popup;
     try {
-        auto signIn = _signInUseCase->execute(core::noParams);
+        auto signIn = _signInUseCase->execute(domain::noParams);
         co_await std::move(signIn);
         if (attempt != _attempt) {
             co_return;  // superseded or called off: its late result is ignored
         }
         _appScopes->pushAuth();
-        if (_notSavedNotice->execute(core::noParams)) {
+        if (_notSavedNotice->execute(domain::noParams)) {
             popup = std::make_shared<core_ui::ErrorPopupNotification>(
                 core_ui::ErrorPopupNotification::fromText(u"signInScreen.signInNotSaved"_s));
         }

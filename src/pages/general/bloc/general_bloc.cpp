@@ -13,7 +13,7 @@ GeneralBloc::GeneralBloc(std::shared_ptr<ObserveUseCase> useCase,
         [this](const UpdateDeviceConnectionData& event) { _onUpdateConnectionData(event); });
     onSync<RetryNow>([this](const RetryNow&) {
         if (_retry && state().deviceConnectionData && state().deviceConnectionData->canRetryNow()) {
-            _retry->execute(core::noParams);
+            _retry->execute(domain::noParams);
         }
     });
 }
@@ -30,12 +30,12 @@ std::shared_ptr<GeneralBloc> GeneralBloc::create(std::shared_ptr<ObserveUseCase>
 void GeneralBloc::_subscribe() {
     const std::weak_ptr<GeneralBloc> weak =
         std::static_pointer_cast<GeneralBloc>(shared_from_this());
-    _subscription =
-        _useCase->execute(core::noParams).listen([weak](const domain::DeviceConnectionData& data) {
-            if (const auto bloc = weak.lock()) {
-                bloc->add(UpdateDeviceConnectionData{data});
-            }
-        });
+    _subscription = _useCase->execute(domain::noParams)
+                        .listen([weak](const domain::DeviceConnectionData& data) {
+                            if (const auto bloc = weak.lock()) {
+                                bloc->add(UpdateDeviceConnectionData{data});
+                            }
+                        });
 }
 
 void GeneralBloc::_onUpdateConnectionData(const UpdateDeviceConnectionData& event) {

@@ -5,9 +5,9 @@
 
 #include "core/async/subscription.h"
 #include "core/bloc/bloc.h"
-#include "core/use_case/use_case.h"
 #include "core/utilities/clock.h"
 #include "domain/connection/models/device_connection_data.h"
+#include "domain/use_case.h"
 
 #include <QDateTime>
 
@@ -44,8 +44,8 @@ using GeneralEvent = std::variant<UpdateDeviceConnectionData, RetryNow>;
 
 class GeneralBloc final : public core::Bloc<GeneralEvent, GeneralState> {
 public:
-    using ObserveUseCase = core::StreamUseCase<domain::DeviceConnectionData>;
-    using RetryUseCase = core::UseCase<void>;
+    using ObserveUseCase = domain::StreamUseCase<domain::DeviceConnectionData>;
+    using RetryUseCase = domain::UseCase<void>;
 
     // Subscribes at once, which starts the streaming connection.
     [[nodiscard]] static std::shared_ptr<GeneralBloc> create(

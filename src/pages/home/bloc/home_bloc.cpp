@@ -5,11 +5,11 @@
 
 namespace velmo::pages {
 
-HomeBloc::HomeBloc(std::shared_ptr<core::AuthNavigation> router,
+HomeBloc::HomeBloc(std::shared_ptr<domain::AuthNavigation> router,
                    const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
                    std::shared_ptr<domain::LogOutUseCase> logOut,
                    std::shared_ptr<domain::ObserveUserUseCase> observeUser)
-    : Bloc(HomeState{getCurrentUser->execute(core::noParams), true, generalTab}),
+    : Bloc(HomeState{getCurrentUser->execute(domain::noParams), true, generalTab}),
       _router(std::move(router)),
       _logOut(std::move(logOut)),
       _observeUser(std::move(observeUser)) {
@@ -29,7 +29,7 @@ std::shared_ptr<HomeBloc> HomeBloc::create() {
 }
 
 std::shared_ptr<HomeBloc> HomeBloc::create(
-    std::shared_ptr<core::AuthNavigation> router,
+    std::shared_ptr<domain::AuthNavigation> router,
     const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
     std::shared_ptr<domain::LogOutUseCase> logOut,
     std::shared_ptr<domain::ObserveUserUseCase> observeUser) {
@@ -43,7 +43,7 @@ void HomeBloc::subscribeToUser() {
     // The stream replays its latest user, so the first one arrives once more right away.
     std::weak_ptr<HomeBloc> weak = std::static_pointer_cast<HomeBloc>(shared_from_this());
     _userSubscription =
-        _observeUser->execute(core::noParams).listen([weak](const domain::User& user) {
+        _observeUser->execute(domain::noParams).listen([weak](const domain::User& user) {
             if (auto self = weak.lock()) {
                 self->add(UpdateUserData{user});
             }
@@ -56,7 +56,7 @@ void HomeBloc::close() {
 }
 
 QCoro::Task<void> HomeBloc::onLogOut() {
-    auto logOut = _logOut->execute(core::noParams);
+    auto logOut = _logOut->execute(domain::noParams);
     co_await std::move(logOut);
     auto navigate = _router->goToNonAuthZone();
     co_await std::move(navigate);

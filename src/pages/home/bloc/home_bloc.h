@@ -3,7 +3,7 @@
 
 #include "core/async/subscription.h"
 #include "core/bloc/bloc.h"
-#include "core/navigation/auth_navigation.h"
+#include "domain/auth/auth_navigation.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
 #include "domain/user/use_cases/user_use_cases.h"
 
@@ -43,7 +43,7 @@ public:
     static constexpr int generalTab = 0;
     static constexpr int myDevicesTab = 1;
 
-    HomeBloc(std::shared_ptr<core::AuthNavigation> router,
+    HomeBloc(std::shared_ptr<domain::AuthNavigation> router,
              const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
              std::shared_ptr<domain::LogOutUseCase> logOut,
              std::shared_ptr<domain::ObserveUserUseCase> observeUser);
@@ -51,7 +51,7 @@ public:
     // From the locator, subscribed to the user.
     [[nodiscard]] static std::shared_ptr<HomeBloc> create();
     [[nodiscard]] static std::shared_ptr<HomeBloc> create(
-        std::shared_ptr<core::AuthNavigation> router,
+        std::shared_ptr<domain::AuthNavigation> router,
         const std::shared_ptr<domain::GetCurrentUserUseCase>& getCurrentUser,
         std::shared_ptr<domain::LogOutUseCase> logOut,
         std::shared_ptr<domain::ObserveUserUseCase> observeUser);
@@ -67,7 +67,7 @@ private:
     void subscribeToUser();
     QCoro::Task<void> onLogOut();
 
-    std::shared_ptr<core::AuthNavigation> _router;
+    std::shared_ptr<domain::AuthNavigation> _router;
     std::shared_ptr<domain::LogOutUseCase> _logOut;
     std::shared_ptr<domain::ObserveUserUseCase> _observeUser;
     core::Subscription _userSubscription;

@@ -61,7 +61,7 @@ QCoro::Task<std::optional<core::DeviceInfo>> MyDevicesBloc::readThisComputer() {
 QCoro::Task<void> MyDevicesBloc::onLoadData() {
     std::shared_ptr<const core_ui::PopupNotification> failure;
     try {
-        auto fetch = _fetchDevicesUseCase->execute(core::noParams);
+        auto fetch = _fetchDevicesUseCase->execute(domain::noParams);
         auto devices = co_await std::move(fetch);
         const auto info = co_await readThisComputer();
         std::optional<qint64> thisComputer;

@@ -1,7 +1,7 @@
 #include "pages/my_devices/widgets/device_table.h"
 
 #include "core/localization/app_localization.h"
-#include "core/service/date_time_service.h"
+#include "pages/my_devices/widgets/date_time_service.h"
 #include "pages/my_devices/widgets/operating_system_widget.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
@@ -93,11 +93,11 @@ QWidget* nameAndModel(const DeviceRowData& row) {
 }  // namespace
 
 QString DeviceTableRow::addedDateText(const domain::Device& device) {
-    return core::DateTimeService::dd_MM_yyyy().format(device.addedDate);
+    return pages::DateTimeService::dd_MM_yyyy().format(device.addedDate);
 }
 
 QString DeviceTableRow::lastUpdatedText(const domain::Device& device) {
-    return core::DateTimeService::HH_mm_dd_MM_yyyy().format(device.lastUpdated);
+    return pages::DateTimeService::HH_mm_dd_MM_yyyy().format(device.lastUpdated);
 }
 
 QList<QWidget*> DeviceTableRow::build() const {

@@ -18,8 +18,8 @@ SplashBloc::SplashBloc(Dependencies dependencies)
 std::shared_ptr<SplashBloc> SplashBloc::create() {
     auto& locator = core::getIt();
     return create(Dependencies{
-        locator.get<core::IsAutoUpdateSupportedUseCase>(),
-        locator.get<core::SetupAutoUpdateUseCase>(), locator.get<core::CheckUpdateUseCase>(),
+        locator.get<update::IsAutoUpdateSupportedUseCase>(),
+        locator.get<update::SetupAutoUpdateUseCase>(), locator.get<update::CheckUpdateUseCase>(),
         locator.get<domain::IsAuthorizedUseCase>(), locator.get<core::AppScopes>(),
         locator.get<navigation::AppRouter>()});
 }
@@ -34,12 +34,12 @@ QCoro::Task<void> SplashBloc::onInit() {
     // One turn first, so the page is installed before the decision can replace it.
     auto turn = core::delay(std::chrono::milliseconds(0));
     co_await std::move(turn);
-    if (_deps.isAutoUpdateSupported->execute(core::noParams)) {
+    if (_deps.isAutoUpdateSupported->execute(domain::noParams)) {
         // An unreachable or broken feed must never keep the employee from the next page.
         try {
-            auto setup = _deps.setupAutoUpdate->execute(core::noParams);
+            auto setup = _deps.setupAutoUpdate->execute(domain::noParams);
             co_await std::move(setup);
-            auto check = _deps.checkUpdate->execute(core::noParams);
+            auto check = _deps.checkUpdate->execute(domain::noParams);
             co_await std::move(check);
         } catch (const std::exception& error) {
             qCWarning(lcUpdate).noquote()
@@ -47,7 +47,7 @@ QCoro::Task<void> SplashBloc::onInit() {
                 << core::logSafe(QString::fromUtf8(error.what()), core::limits::loggedFailure);
         }
     }
-    auto isAuthorized = _deps.isAuthorized->execute(core::noParams);
+    auto isAuthorized = _deps.isAuthorized->execute(domain::noParams);
     if (co_await std::move(isAuthorized)) {
         _deps.appScopes->pushAuth();
     } else {

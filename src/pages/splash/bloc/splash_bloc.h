@@ -2,13 +2,11 @@
 // session is still good, else to the sign-in page.
 #pragma once
 
-#include "core/auto_update/use_case/check_update_use_case.h"
-#include "core/auto_update/use_case/is_auto_update_supported_use_case.h"
-#include "core/auto_update/use_case/setup_auto_update_use_case.h"
 #include "core/bloc/bloc.h"
 #include "core/di/scope/app_scopes.h"
-#include "core/navigation/auth_navigation.h"
+#include "domain/auth/auth_navigation.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
+#include "update/update_use_cases.h"
 
 #include <memory>
 #include <variant>
@@ -24,12 +22,12 @@ struct SplashState {};
 class SplashBloc final : public core::Bloc<SplashEvent, SplashState> {
 public:
     struct Dependencies {
-        std::shared_ptr<core::IsAutoUpdateSupportedUseCase> isAutoUpdateSupported;
-        std::shared_ptr<core::SetupAutoUpdateUseCase> setupAutoUpdate;
-        std::shared_ptr<core::CheckUpdateUseCase> checkUpdate;
+        std::shared_ptr<update::IsAutoUpdateSupportedUseCase> isAutoUpdateSupported;
+        std::shared_ptr<update::SetupAutoUpdateUseCase> setupAutoUpdate;
+        std::shared_ptr<update::CheckUpdateUseCase> checkUpdate;
         std::shared_ptr<domain::IsAuthorizedUseCase> isAuthorized;
         std::shared_ptr<core::AppScopes> appScopes;
-        std::shared_ptr<core::AuthNavigation> router;
+        std::shared_ptr<domain::AuthNavigation> router;
     };
 
     // Created through create(): Init is sent at once and needs shared ownership.
