@@ -2,7 +2,6 @@
 // real providers and repositories, Google consent given by the one request the stand-in offers;
 // then the same traffic through a proxy. The program's log file is written throughout, debug
 // lines included, and at the end holds none of the secrets the run held.
-#include "core/auto_update/updater.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/exception/app_exception.h"
 #include "core/logging/app_log.h"
@@ -23,6 +22,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/recording_navigation.h"
 #include "support/test_support.h"
+#include "update/updater.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,7 +275,7 @@ private Q_SLOTS:
         _clock->shift = hours(24 * 400);
         QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
         QCOMPARE(_preferences->getSession(), before);
-        QTest::qWait(100);
+        QVERIFY(test::finishDetachedTasks());
         QCOMPARE(_stack.log().count('\n'), logBefore);
     }
 
@@ -358,12 +358,12 @@ private Q_SLOTS:
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
         QVERIFY(test::await(client.closeStream()).finished);
 
-        auto updater = std::make_shared<core::Updater>(
+        auto updater = std::make_shared<update::Updater>(
             byName(_stack.backend()).toString() + u"updates"_s, QString(), nullptr);
         updater->setUp();
         before = proxy.tunnels().size();
-        QCOMPARE(*test::await(updater->check(core::Updater::CheckKind::Foreground), 20000).value,
-                 core::Updater::CheckResult::UpToDate);
+        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+                 update::Updater::CheckResult::UpToDate);
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
         QCOMPARE(proxy.refusals(), 0);
     }

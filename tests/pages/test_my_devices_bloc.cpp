@@ -6,6 +6,7 @@
 #include "navigation/app_router.h"
 #include "page_fakes.h"
 #include "pages/my_devices/bloc/my_devices_bloc.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         _devices->nextFailure = std::make_exception_ptr(core::NoInternetException());
         auto bloc = makeBloc();
         bloc->close();
-        QTest::qWait(50);
+        QVERIFY(test::finishDetachedTasks());  // the failed fetch has ended
         QCOMPARE(_router->popupCount(), 0);
     }
 };

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(_router->popupCount(), 1);
         QCOMPARE(_router->popup(0).title(), u"signInScreen.linkCopied.title"_s);
         bloc->goBackToTryAgain();
-        QTest::qWait(400);  // the called-off attempt ends before the test does
+        QVERIFY(test::finishDetachedTasks());  // the called-off attempt ends before the test does
     }
 
     void aSignInThisComputerCannotKeepIsToldOnce() {
@@ -150,7 +150,7 @@ private Q_SLOTS:
         bloc->goBackToTryAgain();
         QCOMPARE(_states, (QList<bool>{false, true, false}));
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
-        QTest::qWait(200);
+        QVERIFY(test::finishDetachedTasks());  // the called-off attempt has ended
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
         QCOMPARE(_states, (QList<bool>{false, true, false}));
         QCOMPARE(_router->popupCount(), 0);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         _auth->signInDuration = 20ms;
         bloc->signInAction();
         QTRY_COMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
-        QTest::qWait(300);
+        QVERIFY(test::finishDetachedTasks());  // the first attempt has ended
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
         QCOMPARE(_states, (QList<bool>{false, true, true, false}));
     }
@@ -185,7 +185,7 @@ private Q_SLOTS:
         bloc->signInAction();
         bloc->close();
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
-        QTest::qWait(200);
+        QVERIFY(test::finishDetachedTasks());  // the called-off attempt has ended
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
     }
 

@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "page_fakes.h"
 #include "pages/splash/bloc/splash_bloc.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
 
         auto bloc = pages::SplashBloc::create();
         QTRY_COMPARE(_log->calls, calls);
-        QTest::qWait(20);
+        QVERIFY(test::finishDetachedTasks());  // the start sequence has ended
         QCOMPARE(_log->calls, calls);
         // The home page follows from the scope's readiness, never from the splash itself.
         QVERIFY(_router->router->currentRoute() == route);
