@@ -5,8 +5,8 @@
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 
-#include <QTest>
 #include <QCoroTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>

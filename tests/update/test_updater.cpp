@@ -391,7 +391,8 @@ private Q_SLOTS:
             getIt().registerSingleton<UpdatePrompt>(_prompt);
         });
         QVERIFY(locator.get<IsAutoUpdateSupportedUseCase>()->execute(domain::noParams));
-        QVERIFY(!test::await(locator.get<SetupAutoUpdateUseCase>()->execute(domain::noParams)).error);
+        QVERIFY(
+            !test::await(locator.get<SetupAutoUpdateUseCase>()->execute(domain::noParams)).error);
         const auto updater = locator.get<Updater>();
         QCOMPARE(updater->feedUrl().path(), feedPath());
         QVERIFY(updater->isScheduled());
