@@ -178,7 +178,8 @@ def main():
     settings = settings_digest()
     sources = [path for path in files if path.endswith(".cpp")]
     keys = {path: unit_key(path, includes, settings) for path in sources}
-    todo = {path for path in sources if not os.path.exists(os.path.join(CACHE, keys[path]))}
+    todo = {path for path in sources if not any(
+        os.path.exists(os.path.join(CACHE, keys[path] + mark)) for mark in ("", ".absent"))}
     known = len(sources) - len(todo)
     if args.since:
         changed = changed_since(args.since)
@@ -188,6 +189,12 @@ def main():
     units = [entry for entry in prepare_database() if entry["file"] in wanted] if todo else []
     findings = set()
     os.makedirs(CACHE, exist_ok=True)
+    # Units this build does not compile (the Windows-only ones, say) are remembered too, so that
+    # an unchanged tree does not prepare the database only to find nothing to check.
+    compiled = {entry["file"] for entry in units}
+    for path in wanted.values():
+        if os.path.join(ROOT, path) not in compiled:
+            open(os.path.join(CACHE, keys[path] + ".absent"), "w").close()
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for entry, result in zip(units, pool.map(tidy, units)):
             findings.update(result)
