@@ -19,7 +19,7 @@ QString duration(std::chrono::milliseconds value) {
     const auto ms = value.count();
     // Minutes from two on; a minute or less in seconds, as the README writes them.
     return ms % 60'000 == 0 && ms > 60'000 ? u"%1 min"_s.arg(ms / 60'000)
-                                           : u"%1 s"_s.arg(ms / 1000.0);
+                                           : u"%1 s"_s.arg(static_cast<double>(ms) / 1000);
 }
 
 QString size(qint64 bytes) {
