@@ -233,6 +233,8 @@ void DesktopPresence::quit() {
 
 QCoro::Task<void> DesktopPresence::quitCleanly() {
     QPointer<DesktopPresence> self(this);
+    // Taken before the first suspension: the presence may be gone by the time the wait starts.
+    const auto clock = _clock;
     _connection.cancel();
     if (_window) {
         _window->hide();
@@ -263,7 +265,6 @@ QCoro::Task<void> DesktopPresence::quitCleanly() {
     // finishes before the program ends, or a signed-out employee would be signed in at the next
     // start. This quit is one such task itself, counted once it has been suspended.
     co_await core::delay(std::chrono::milliseconds(0));
-    const auto clock = _clock;  // the presence may go while this waits
     co_await core::detachedTasksFinish(1, backgroundWorkWait, *clock);
     if (self) {
         Q_EMIT quitFinished();
