@@ -5,8 +5,10 @@
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
-class QPushButton;
+
+namespace velmo::ui_kit {
+class AppTextButton;
+}
 
 namespace velmo::core_ui {
 
@@ -18,12 +20,15 @@ public:
 
     [[nodiscard]] const QString& report() const { return _report; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void copyReport();
 
     QString _report;
     QLabel* _status;
-    QPushButton* _copy;
+    ui_kit::AppTextButton* _copy;
 };
 
 }  // namespace velmo::core_ui

@@ -4,30 +4,37 @@
 #include "core/logging/log_categories.h"
 #include "core_ui/dialog/dialog_parts.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
+#include "ui_kit/components/app_label.h"
+#include "ui_kit/components/app_progress_bar.h"
+#include "ui_kit/components/app_text_button.h"
+#include "ui_kit/components/app_text_link.h"
+#include "ui_kit/components/decorated_box.h"
 
 #include <QDebug>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmo::core_ui {
 
 using namespace Qt::StringLiterals;
 using core::AppLocalization;
-using dialog::makeButton;
-using dialog::makeLabel;
-using dialog::stylePrimary;
-using dialog::styleSecondary;
+using ui_kit::AppTextButton;
+using ui_kit::makeLabel;
 using update::ReleaseDownload;
 
 namespace {
+
+// The bar's resolution: a tenth of a percent.
+constexpr int progressSteps = 1000;
+// How often the time left is worked out again while the bytes pause.
+constexpr std::chrono::seconds progressRefresh{1};
 
 QString failureText(ReleaseDownload::Failure failure) {
     switch (failure) {
@@ -80,12 +87,8 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
     const auto& colors = theme::colors();
     setObjectName(u"updateDialog"_s);
     setWindowTitle(AppLocalization::translate("updateDialog.title"));
-    setFixedWidth(460);
+    setFixedWidth(theme::sizes::dialogWidth);
     dialog::paintAsPanel(this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(0);
 
     _heading = makeLabel({}, theme::styles::heading, colors.primaryInterface(), this);
     _heading->setObjectName(u"updateHeading"_s);
@@ -94,15 +97,90 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
     _description->setObjectName(u"updateDescription"_s);
     _description->setWordWrap(true);
 
+    _releaseNotes = new ui_kit::AppTextLink(
+        AppLocalization::translate("updateDialog.releaseNotes"),
+        [this] { openInBrowser(_offer.release.releaseNotesUrl); }, this);
+    _releaseNotes->setObjectName(u"releaseNotesLink"_s);
+
+    // Download progress: a slim bar and the bytes with the time left beneath it.
+    _progress = new ui_kit::AppProgressBar(this);
+    _progress->setObjectName(u"updateProgress"_s);
+    _progress->setAccessibleName(AppLocalization::translate("updateDialog.downloading"));
+    _progress->setRange(0, progressSteps);
+    _status = makeLabel({}, theme::styles::body, colors.secondaryInterface(), this);
+    _status->setObjectName(u"updateStatus"_s);
+    _status->setWordWrap(true);
+    _error = makeLabel({}, theme::styles::body, colors.accent(), this);
+    _error->setObjectName(u"updateError"_s);
+    _error->setWordWrap(true);
+
+    _secondary = new AppTextButton(
+        {},
+        [this] {
+            if (_stage == Stage::downloading && _download) {
+                _download->cancel();
+            } else {
+                reject();
+            }
+        },
+        this, AppTextButton::Emphasis::secondary);
+    _secondary->setObjectName(u"laterButton"_s);
+    _primary = new AppTextButton(
+        {},
+        [this] {
+            if (_stage == Stage::ready) {
+                install();
+            } else {
+                startDownload();
+            }
+        },
+        this);
+    _primary->setObjectName(u"installButton"_s);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(theme::spacing::s);
+    buttons->addStretch(1);
+    buttons->addWidget(_secondary);
+    buttons->addWidget(_primary);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(theme::sizes::dialogPadding);
+    layout->setSpacing(0);
+    layout->addWidget(_heading);
+    layout->addSpacing(theme::spacing::xs);
+    layout->addWidget(_description);
+    layout->addSpacing(theme::spacing::l);
+    layout->addWidget(versionsCard());
+    layout->addSpacing(theme::spacing::s);
+    layout->addWidget(_releaseNotes, 0, Qt::AlignLeft);
+    layout->addSpacing(theme::spacing::m);
+    layout->addWidget(_progress);
+    layout->addSpacing(theme::spacing::xs);
+    layout->addWidget(_status);
+    layout->addWidget(_error);
+    layout->addSpacing(theme::spacing::l);
+    layout->addLayout(buttons);
+
+    _tick.setInterval(progressRefresh);
+    connect(&_tick, &QTimer::timeout, this, [this] {
+        if (_download) {
+            onProgress(_download->received(), _download->total());
+        }
+    });
+
+    showStage(Stage::offering);
+}
+
+QWidget* UpdateDialog::versionsCard() {
     // The two versions side by side on a soft card.
-    auto* card = new QFrame(this);
+    const auto& colors = theme::colors();
+    auto* card = new ui_kit::DecoratedBox({colors.fill(), {}, 0.0, theme::radii::control}, this);
     card->setObjectName(u"updateVersions"_s);
-    card->setStyleSheet(
-        u"#updateVersions { background: %1; border-radius: 10px; }"_s.arg(colors.fill().name()));
     auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(16, 12, 16, 12);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(6);
+    grid->setContentsMargins(theme::spacing::m, theme::spacing::s, theme::spacing::m,
+                             theme::spacing::s);
+    grid->setHorizontalSpacing(theme::spacing::xl);
+    grid->setVerticalSpacing(theme::spacing::xs);
     grid->addWidget(makeLabel(AppLocalization::translate("updateDialog.newVersion"),
                               theme::styles::body, colors.secondaryInterface(), card),
                     0, 0);
@@ -116,82 +194,35 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
     grid->addWidget(_newVersion, 0, 1);
     grid->addWidget(_currentVersion, 1, 1);
     grid->setColumnStretch(1, 1);
+    return card;
+}
 
-    _releaseNotes = makeButton(u"releaseNotesLink"_s,
-                               AppLocalization::translate("updateDialog.releaseNotes"), this);
-    _releaseNotes->setFlat(true);
-    _releaseNotes->setStyleSheet(
-        u"QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-        u"QPushButton:hover { text-decoration: underline; }"_s.arg(colors.link().name()));
-    connect(_releaseNotes, &QPushButton::clicked, this,
-            [this] { openInBrowser(_offer.release.releaseNotesUrl); });
-
-    // Download progress: a slim bar and the bytes with the time left beneath it.
-    _progress = new QProgressBar(this);
-    _progress->setObjectName(u"updateProgress"_s);
-    _progress->setTextVisible(false);
-    _progress->setFixedHeight(8);
-    _progress->setAccessibleName(AppLocalization::translate("updateDialog.downloading"));
-    _progress->setStyleSheet(
-        u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
-        u"QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(
-            colors.divider().name(), colors.accent().name()));
-    _status = makeLabel({}, theme::styles::body, colors.secondaryInterface(), this);
-    _status->setObjectName(u"updateStatus"_s);
-    _status->setWordWrap(true);
-    _error = makeLabel({}, theme::styles::body, colors.accent(), this);
-    _error->setObjectName(u"updateError"_s);
-    _error->setWordWrap(true);
-
-    _secondary = makeButton(u"laterButton"_s, {}, this);
-    styleSecondary(_secondary);
-    connect(_secondary, &QPushButton::clicked, this, [this] {
-        if (_stage == Stage::downloading && _download) {
-            _download->cancel();
-        } else {
-            reject();
-        }
-    });
-    _primary = makeButton(u"installButton"_s, {}, this);
-    _primary->setDefault(true);
-    stylePrimary(_primary);
-    connect(_primary, &QPushButton::clicked, this, [this] {
-        if (_stage == Stage::ready) {
-            install();
-        } else {
-            startDownload();
-        }
-    });
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    buttons->addWidget(_secondary);
-    buttons->addWidget(_primary);
-
-    layout->addWidget(_heading);
-    layout->addSpacing(8);
-    layout->addWidget(_description);
-    layout->addSpacing(18);
-    layout->addWidget(card);
-    layout->addSpacing(14);
-    layout->addWidget(_releaseNotes, 0, Qt::AlignLeft);
-    layout->addSpacing(16);
-    layout->addWidget(_progress);
-    layout->addSpacing(8);
-    layout->addWidget(_status);
-    layout->addWidget(_error);
-    layout->addSpacing(20);
-    layout->addLayout(buttons);
-
-    _tick.setInterval(1000);
-    connect(&_tick, &QTimer::timeout, this, [this] {
-        if (_download) {
-            onProgress(_download->received(), _download->total());
-        }
-    });
-
-    showStage(Stage::offering);
+UpdateDialog::View UpdateDialog::viewOf(Stage stage, bool critical, bool canInstall) {
+    View view{critical ? "updateDialog.criticalHeading" : "updateDialog.heading",
+              critical ? "updateDialog.criticalDescription" : "updateDialog.description",
+              "updateDialog.later",
+              "updateDialog.install",
+              true,
+              canInstall,
+              false};
+    switch (stage) {
+        case Stage::offering:
+            break;
+        case Stage::downloading:
+            view.description = "updateDialog.downloading";
+            view.secondary = "updateDialog.cancel";
+            view.primaryShown = false;
+            view.progressShown = true;
+            break;
+        case Stage::ready:
+            view.description = "updateDialog.ready";
+            view.primary = "updateDialog.installAndRestart";
+            break;
+        case Stage::failed:
+            view.primary = "updateDialog.tryAgain";
+            break;
+    }
+    return view;
 }
 
 void UpdateDialog::setOffer(const update::UpdateOffer& offer) {
@@ -221,8 +252,7 @@ void UpdateDialog::startDownload() {
 }
 
 void UpdateDialog::onProgress(qint64 received, qint64 total) {
-    _progress->setRange(0, 1000);
-    _progress->setValue(total > 0 ? static_cast<int>(received * 1000 / total) : 0);
+    _progress->setValue(total > 0 ? static_cast<int>(received * progressSteps / total) : 0);
     // The average rate so far; after a second, so that the first burst does not promise too much.
     std::optional<qint64> secondsLeft;
     const qint64 elapsed = _downloadClock.isValid() ? _downloadClock.elapsed() : 0;
@@ -270,39 +300,22 @@ void UpdateDialog::install() {
 
 void UpdateDialog::showStage(Stage stage, const QString& error) {
     _stage = stage;
-    const bool critical = _offer.release.critical;
-    _heading->setText(AppLocalization::translate(critical ? "updateDialog.criticalHeading"
-                                                          : "updateDialog.heading"));
-    QString description;
-    switch (stage) {
-        case Stage::offering:
-        case Stage::failed:
-            description = AppLocalization::translate(critical ? "updateDialog.criticalDescription"
-                                                              : "updateDialog.description");
-            break;
-        case Stage::downloading:
-            description = AppLocalization::translate("updateDialog.downloading");
-            break;
-        case Stage::ready:
-            description = AppLocalization::translate("updateDialog.ready");
-            break;
-    }
+    const View view = viewOf(stage, _offer.release.critical, _offer.installation != nullptr);
+    _heading->setText(AppLocalization::translate(view.heading));
+    const QString description = AppLocalization::translate(view.description);
     _description->setText(description);
     // A screen reader hears each stage and, above all, why a download failed.
     ui_kit::accessibility::announceName(_description, description);
 
-    if (stage == Stage::downloading) {
+    if (view.progressShown) {
         _tick.start();
+        _progress->setValue(0);
+        _status->setText(progressText(0, _offer.release.length, std::nullopt));
     } else {
         _tick.stop();
     }
-    _progress->setVisible(stage == Stage::downloading);
-    _status->setVisible(stage == Stage::downloading);
-    if (stage == Stage::downloading) {
-        _progress->setRange(0, 1000);
-        _progress->setValue(0);
-        _status->setText(progressText(0, _offer.release.length, std::nullopt));
-    }
+    _progress->setVisible(view.progressShown);
+    _status->setVisible(view.progressShown);
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
     if (!error.isEmpty()) {
@@ -310,20 +323,10 @@ void UpdateDialog::showStage(Stage stage, const QString& error) {
         ui_kit::accessibility::announceAlert(_error);
     }
 
-    _secondary->setText(AppLocalization::translate(
-        stage == Stage::downloading ? "updateDialog.cancel" : "updateDialog.later"));
-    _primary->setVisible(stage != Stage::downloading);
-    _primary->setEnabled(_offer.installation != nullptr);
-    const char* primary = "updateDialog.install";
-    if (stage == Stage::ready) {
-        primary = "updateDialog.installAndRestart";
-    } else if (stage == Stage::failed) {
-        primary = "updateDialog.tryAgain";
-    }
-    _primary->setText(AppLocalization::translate(primary));
-    for (auto* button : {_secondary, _primary}) {
-        button->setAccessibleName(button->text());
-    }
+    _secondary->setLabel(AppLocalization::translate(view.secondary));
+    _primary->setLabel(AppLocalization::translate(view.primary));
+    _primary->setVisible(view.primaryShown);
+    _primary->setEnabled(view.primaryEnabled);
     adjustSize();
 }
 
@@ -335,6 +338,13 @@ void UpdateDialog::openInBrowser(const QUrl& url) {
         qCWarning(lcUpdate).noquote()
             << "Could not open" << url.toDisplayString() << "in the browser";
     }
+}
+
+void UpdateDialog::keyPressEvent(QKeyEvent* event) {
+    if (dialog::enterRunsPrimary(*event, *_primary)) {
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace velmo::core_ui

@@ -16,8 +16,12 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
+
+namespace velmo::ui_kit {
+class AppProgressBar;
+class AppTextButton;
+class AppTextLink;
+}  // namespace velmo::ui_kit
 
 namespace velmo::core_ui {
 
@@ -32,6 +36,19 @@ public:
     enum class Stage { offering, downloading, ready, failed };
     Q_ENUM(Stage)
 
+    // What the window shows at a stage, as translation keys and the controls that are there.
+    struct View {
+        const char* heading;
+        const char* description;
+        const char* secondary;  // "Later", or "Cancel" while downloading
+        const char* primary;
+        bool primaryShown;
+        bool primaryEnabled;
+        bool progressShown;
+    };
+    // `canInstall`: the offer came with a way to download and install it.
+    [[nodiscard]] static View viewOf(Stage stage, bool critical, bool canInstall);
+
     UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent = nullptr);
 
     // Shows `offer`. The same release again leaves a running download or a ready file as it is.
@@ -43,12 +60,17 @@ public:
     [[nodiscard]] static QString progressText(qint64 received, qint64 total,
                                               std::optional<qint64> secondsLeft);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void startDownload();
     void onProgress(qint64 received, qint64 total);
     void onDownloadFinished();
     void install();
     void showStage(Stage stage, const QString& error = {});
+    // The versions side by side; sets _newVersion and _currentVersion.
+    QWidget* versionsCard();
     void openInBrowser(const QUrl& url);
 
     UrlOpener _openUrl;
@@ -63,12 +85,12 @@ private:
     QLabel* _description;
     QLabel* _newVersion;
     QLabel* _currentVersion;
-    QPushButton* _releaseNotes;
-    QProgressBar* _progress;
+    ui_kit::AppTextLink* _releaseNotes;
+    ui_kit::AppProgressBar* _progress;
     QLabel* _status;
     QLabel* _error;
-    QPushButton* _secondary;
-    QPushButton* _primary;
+    ui_kit::AppTextButton* _secondary;
+    ui_kit::AppTextButton* _primary;
 };
 
 }  // namespace velmo::core_ui

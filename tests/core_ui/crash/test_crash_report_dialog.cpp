@@ -4,12 +4,12 @@
 #include "core/localization/app_localization.h"
 #include "core_ui/crash/crash_report_dialog.h"
 #include "theme/app_theme.h"
+#include "ui_kit/components/app_text_button.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,15 +45,14 @@ private Q_SLOTS:
         QCOMPARE(dialog.findChild<QPlainTextEdit*>(u"crashReportText"_s)->toPlainText(), report);
         QVERIFY(dialog.findChild<QPlainTextEdit*>(u"crashReportText"_s)->isReadOnly());
 
-        auto* copy = dialog.findChild<QPushButton*>(u"crashReportCopy"_s);
-        auto* dismiss = dialog.findChild<QPushButton*>(u"crashReportDismiss"_s);
+        auto* copy = dialog.findChild<ui_kit::AppTextButton*>(u"crashReportCopy"_s);
+        auto* dismiss = dialog.findChild<ui_kit::AppTextButton*>(u"crashReportDismiss"_s);
         QCOMPARE(copy->accessibleName(), u"Copy report"_s);
         QCOMPARE(dismiss->accessibleName(), u"Dismiss"_s);
-        QVERIFY(copy->isDefault());  // Enter copies
         auto* status = dialog.findChild<QLabel*>(u"crashReportStatus"_s);
         QVERIFY(status->text().isEmpty());
 
-        QTest::mouseClick(copy, Qt::LeftButton);
+        QTest::keyClick(&dialog, Qt::Key_Return);  // Enter copies
         QCOMPARE(QGuiApplication::clipboard()->text(), report);
         QCOMPARE(status->text(), u"Copied to the clipboard"_s);
         QVERIFY(dialog.isVisible());  // copying leaves the choice to dismiss

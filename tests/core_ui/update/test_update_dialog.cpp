@@ -8,15 +8,18 @@
 #include "support/release_server.h"
 #include "theme/app_theme.h"
 #include "ui_kit/accessibility/accessibility.h"
+#include "ui_kit/components/app_progress_bar.h"
+#include "ui_kit/components/app_text_button.h"
+#include "ui_kit/components/app_text_link.h"
 #include "update/updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(velmo::core_ui::UpdateDialog::View)
 
 using namespace velmo;
 using namespace velmo::core_ui;
@@ -87,8 +90,8 @@ class TestUpdateDialog : public QObject {
         return dialog;
     }
 
-    static QPushButton* button(UpdateDialog* dialog, const QString& name) {
-        return dialog->findChild<QPushButton*>(name);
+    static ui_kit::AppTextButton* button(UpdateDialog* dialog, const QString& name) {
+        return dialog->findChild<ui_kit::AppTextButton*>(name);
     }
     static QString text(UpdateDialog* dialog, const QString& name) {
         return dialog->findChild<QLabel*>(name)->text();
@@ -132,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(text(dialog, u"newVersion"_s), u"1.3.0"_s);
         QCOMPARE(text(dialog, u"currentVersion"_s), u"1.2.0"_s);
         QCOMPARE(dialog->windowTitle(), AppLocalization::translate("updateDialog.title"));
-        QVERIFY(!dialog->findChild<QProgressBar*>()->isVisible());
+        QVERIFY(!dialog->findChild<ui_kit::AppProgressBar*>()->isVisible());
 
-        auto* notes = button(dialog, u"releaseNotesLink"_s);
+        auto* notes = dialog->findChild<ui_kit::AppTextLink*>(u"releaseNotesLink"_s);
         QVERIFY(notes->isVisible());
         QTest::mouseClick(notes, Qt::LeftButton);
         QCOMPARE(_opened, QList<QUrl>{QUrl(u"https://updates.example.com/notes.html"_s)});
@@ -144,22 +147,24 @@ private Q_SLOTS:
     void installDownloadsThenInstallsAndQuits() {
         auto* dialog = show(offer(u"1.3.0"_s));
         QVERIFY(dialog);
-        QVERIFY(!button(dialog, u"releaseNotesLink"_s)->isVisible());
-        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+        QVERIFY(!dialog->findChild<ui_kit::AppTextLink*>(u"releaseNotesLink"_s)->isVisible());
+        QCOMPARE(button(dialog, u"installButton"_s)->label(),
                  AppLocalization::translate("updateDialog.install"));
         QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
         QCOMPARE(dialog->stage(), UpdateDialog::Stage::downloading);
-        QVERIFY(dialog->findChild<QProgressBar*>()->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Return);  // Enter never cancels a download
+        QCOMPARE(dialog->stage(), UpdateDialog::Stage::downloading);
+        QVERIFY(dialog->findChild<ui_kit::AppProgressBar*>()->isVisible());
         QVERIFY(!button(dialog, u"installButton"_s)->isVisible());
-        QCOMPARE(button(dialog, u"laterButton"_s)->text(),
+        QCOMPARE(button(dialog, u"laterButton"_s)->label(),
                  AppLocalization::translate("updateDialog.cancel"));
 
         QTRY_COMPARE(dialog->stage(), UpdateDialog::Stage::ready);
-        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+        QCOMPARE(button(dialog, u"installButton"_s)->label(),
                  AppLocalization::translate("updateDialog.installAndRestart"));
         QCOMPARE(_installation->installs, 0);  // nothing runs without a second consent
         QPointer<UpdateDialog> watched = dialog;
-        QTest::mouseClick(button(dialog, u"installButton"_s), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Return);  // Enter takes the offered step
         QCOMPARE(_installation->installs, 1);
         QCOMPARE(_quits, 1);
         QTRY_VERIFY(!watched);  // closed and freed
@@ -184,7 +189,7 @@ private Q_SLOTS:
                  AppLocalization::translate("updateDialog.errors.unreachable"));
         // Said to a screen reader too, not only shown.
         QCOMPARE(alerts, QList<QObject*>{dialog->findChild<QLabel*>(u"updateError"_s)});
-        QCOMPARE(button(dialog, u"installButton"_s)->text(),
+        QCOMPARE(button(dialog, u"installButton"_s)->label(),
                  AppLocalization::translate("updateDialog.tryAgain"));
 
         _server->answer(installerPath, {200, _installer});
@@ -255,6 +260,80 @@ private Q_SLOTS:
                  AppLocalization::translate("updateDialog.criticalHeading"));
         QCOMPARE(text(dialog, u"updateDescription"_s),
                  AppLocalization::translate("updateDialog.criticalDescription"));
+    }
+
+    void viewOfEachStage_data() {
+        using Stage = UpdateDialog::Stage;
+        using View = UpdateDialog::View;
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<bool>("critical");
+        QTest::addColumn<bool>("canInstall");
+        QTest::addColumn<View>("view");
+        const View offering{"updateDialog.heading",
+                            "updateDialog.description",
+                            "updateDialog.later",
+                            "updateDialog.install",
+                            true,
+                            true,
+                            false};
+        QTest::newRow("offering") << Stage::offering << false << true << offering;
+        View critical = offering;
+        critical.heading = "updateDialog.criticalHeading";
+        critical.description = "updateDialog.criticalDescription";
+        QTest::newRow("offering, critical") << Stage::offering << true << true << critical;
+        View noInstaller = offering;
+        noInstaller.primaryEnabled = false;
+        QTest::newRow("offering, nothing to install with")
+            << Stage::offering << false << false << noInstaller;
+        // Cancel is the only way on; the bar shows instead of Install.
+        QTest::newRow("downloading") << Stage::downloading << false << true
+                                     << View{"updateDialog.heading",
+                                             "updateDialog.downloading",
+                                             "updateDialog.cancel",
+                                             "updateDialog.install",
+                                             false,
+                                             true,
+                                             true};
+        QTest::newRow("downloading, critical") << Stage::downloading << true << true
+                                               << View{"updateDialog.criticalHeading",
+                                                       "updateDialog.downloading",
+                                                       "updateDialog.cancel",
+                                                       "updateDialog.install",
+                                                       false,
+                                                       true,
+                                                       true};
+        QTest::newRow("ready") << Stage::ready << false << true
+                               << View{"updateDialog.heading",
+                                       "updateDialog.ready",
+                                       "updateDialog.later",
+                                       "updateDialog.installAndRestart",
+                                       true,
+                                       true,
+                                       false};
+        View failed = offering;
+        failed.primary = "updateDialog.tryAgain";
+        QTest::newRow("failed") << Stage::failed << false << true << failed;
+        View criticalFailed = critical;
+        criticalFailed.primary = "updateDialog.tryAgain";
+        QTest::newRow("failed, critical") << Stage::failed << true << true << criticalFailed;
+    }
+    void viewOfEachStage() {
+        QFETCH(UpdateDialog::Stage, stage);
+        QFETCH(bool, critical);
+        QFETCH(bool, canInstall);
+        QFETCH(UpdateDialog::View, view);
+        const auto shown = UpdateDialog::viewOf(stage, critical, canInstall);
+        QCOMPARE(shown.heading, view.heading);
+        QCOMPARE(shown.description, view.description);
+        QCOMPARE(shown.secondary, view.secondary);
+        QCOMPARE(shown.primary, view.primary);
+        QCOMPARE(shown.primaryShown, view.primaryShown);
+        QCOMPARE(shown.primaryEnabled, view.primaryEnabled);
+        QCOMPARE(shown.progressShown, view.progressShown);
+        // Every key the window may show is translated.
+        for (const char* key : {shown.heading, shown.description, shown.secondary, shown.primary}) {
+            QVERIFY2(AppLocalization::translate(key) != QLatin1StringView(key), key);
+        }
     }
 
     void progressText_data() {

@@ -4,13 +4,13 @@
 #include "core_ui/update/update_dialog.h"
 #include "support/release_server.h"
 #include "theme/app_theme.h"
+#include "ui_kit/components/app_text_button.h"
 #include "update/updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         dialog.setOffer({release, u"1.3.2"_s, updater});
         dialog.show();
         if (until != core_ui::UpdateDialog::Stage::offering) {
-            dialog.findChild<QPushButton*>(u"installButton"_s)->click();
+            dialog.findChild<ui_kit::AppTextButton*>(u"installButton"_s)->activate();
         }
         QElapsedTimer waited;
         waited.start();

@@ -1,0 +1,32 @@
+#include "ui_kit/components/app_text_link.h"
+
+#include "theme/app_theme.h"
+#include "theme/text_styles.h"
+
+#include <QLabel>
+
+namespace velmo::ui_kit {
+
+namespace {
+
+QLabel* linkLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::styles::textButtonLabel.font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme::colors().link());
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+AppTextLink::AppTextLink(const QString& text, std::function<void()> onTap, QWidget* parent)
+    : GestureArea(linkLabel(text), {HoverEffect::fade}, {0.5, std::move(onTap)}, {}, {}, parent) {
+    setObjectName(QStringLiteral("appTextLink"));
+    setAccessibleName(text);
+    setAccessibleRole(QAccessible::Link);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+}  // namespace velmo::ui_kit
