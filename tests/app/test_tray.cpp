@@ -3,9 +3,11 @@
 // taskbar), the notification gate, the tray menu and clicks, the window's close going to the tray
 // (or quitting where there is none), and the log-in start argument.
 #include "app/app_window.h"
-#include "app/desktop_presence.h"
 #include "app/main/main_common.h"
 #include "app/notifications/notification_gate.h"
+#include "app/presence/clean_quit.h"
+#include "app/presence/close_to_tray.h"
+#include "app/presence/tray_presence.h"
 #include "app/tray/tray_controller.h"
 #include "core/async/tasks.h"
 #include "core/localization/app_localization.h"
@@ -94,6 +96,20 @@ struct TemporarySettings {
     QTemporaryDir folder;
     std::shared_ptr<QSettings> settings =
         std::make_shared<QSettings>(folder.filePath(u"settings.ini"_s), QSettings::IniFormat);
+};
+
+// The window's tray, clean quit and close handling, wired as the program wires them.
+struct Desktop {
+    Desktop(AppWindow& window, std::unique_ptr<TrayController> tray,
+            std::shared_ptr<QSettings> settings, CleanQuit::SessionCloser closeSession = {})
+        : presence(window, std::move(tray), clock),
+          quit(window, presence, std::move(closeSession), clock),
+          closing(window, presence, quit, std::move(settings)) {}
+
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    TrayPresence presence;
+    CleanQuit quit;
+    CloseToTray closing;
 };
 
 }  // namespace
@@ -321,26 +337,25 @@ private Q_SLOTS:
             shown << title;
             return true;
         });
-        DesktopPresence presence(window, std::move(tray), nullptr,
-                                 std::make_shared<test::ManualClock>(), store.settings);
-        QSignalSpy quit(&presence, &DesktopPresence::quitFinished);
+        Desktop desktop(window, std::move(tray), store.settings);
+        QSignalSpy quit(&desktop.quit, &CleanQuit::quitFinished);
         for (int i = 0; i < 2; ++i) {
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QVERIFY(!window.close());
             QVERIFY(window.isHidden());
         }
-        QVERIFY(!presence.isQuitting());
+        QVERIFY(!desktop.quit.isQuitting());
         QCOMPARE(shown, QStringList{u"Velmo is still running"_s});
-        QVERIFY(store.settings->value(DesktopPresence::trayNoticeShownKey).toBool());
+        QVERIFY(store.settings->value(CloseToTray::trayNoticeShownKey).toBool());
 
         // The tray's Open shows the window again; its Quit ends the run.
-        Q_EMIT presence.tray()->openRequested();
+        Q_EMIT desktop.presence.tray()->openRequested();
         QVERIFY(window.isVisible());
-        presence.tray()->quitAction()->trigger();
+        desktop.presence.tray()->quitAction()->trigger();
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(window.isHidden());
-        QVERIFY(!presence.tray()->icon()->isVisible());
+        QVERIFY(!desktop.presence.tray()->icon()->isVisible());
         // Once quitting, closing closes.
         QVERIFY(window.close());
     }
@@ -348,16 +363,15 @@ private Q_SLOTS:
     void withoutATrayClosingQuits() {
         TemporarySettings store;
         AppWindow window;
-        DesktopPresence presence(window, nullptr, nullptr, std::make_shared<test::ManualClock>(),
-                                 store.settings);
-        QSignalSpy quit(&presence, &DesktopPresence::quitFinished);
+        Desktop desktop(window, nullptr, store.settings);
+        QSignalSpy quit(&desktop.quit, &CleanQuit::quitFinished);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!window.close());  // the clean quit takes it from here
-        QVERIFY(presence.isQuitting());
+        QVERIFY(desktop.quit.isQuitting());
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(window.isHidden());
-        QVERIFY(!presence.notify(NotificationKind::updateAvailable, u"Update"_s, {}));
+        QVERIFY(!desktop.presence.notify(NotificationKind::updateAvailable, u"Update"_s, {}));
     }
 
     // Quitting right after a sign-out must not cut its clean-up short: the next start would find
@@ -365,14 +379,44 @@ private Q_SLOTS:
     void quitWaitsForWorkStartedInTheBackground() {
         TemporarySettings store;
         AppWindow window;
-        DesktopPresence presence(window, nullptr, nullptr, std::make_shared<test::ManualClock>(),
-                                 store.settings);
-        QSignalSpy quit(&presence, &DesktopPresence::quitFinished);
+        Desktop desktop(window, nullptr, store.settings);
+        QSignalSpy quit(&desktop.quit, &CleanQuit::quitFinished);
         auto cleaned = std::make_shared<bool>(false);
         core::runDetached(slowCleanUp(cleaned), "clean-up");
-        presence.quit();
+        desktop.quit.quit();
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(*cleaned);
+    }
+
+    // The session's connection is closed before the run ends; a close that fails is logged and
+    // the program still quits.
+    void quitClosesTheSessionFirst_data() {
+        QTest::addColumn<bool>("closeFails");
+        QTest::newRow("closed") << false;
+        QTest::newRow("close fails") << true;
+    }
+    void quitClosesTheSessionFirst() {
+        QFETCH(bool, closeFails);
+        TemporarySettings store;
+        AppWindow window;
+        auto closed = std::make_shared<bool>(false);
+        Desktop desktop(window, nullptr, store.settings,
+                        [closed, closeFails]() -> QCoro::Task<void> {
+                            co_await slowCleanUp(closed);
+                            if (closeFails) {
+                                throw std::runtime_error("the server went away");
+                            }
+                        });
+        QSignalSpy quit(&desktop.quit, &CleanQuit::quitFinished);
+        if (closeFails) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Quitting without closing the connection cleanly: the server "
+                                 "went away");
+        }
+        desktop.quit.quit();
+        desktop.quit.quit();  // once is enough
+        QTRY_COMPARE(quit.count(), 1);
+        QVERIFY(*closed);
     }
 
     void logInStartArgument() {

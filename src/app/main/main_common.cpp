@@ -1,11 +1,18 @@
 #include "app/main/main_common.h"
 
 #include "app/app_window.h"
-#include "app/desktop_presence.h"
 #include "app/di/init_di.h"
 #include "app/main/single_instance.h"
 #include "app/notifications/tray_desktop_notifications.h"
+#include "app/presence/clean_quit.h"
+#include "app/presence/close_to_tray.h"
+#include "app/presence/desktop_controls.h"
+#include "app/presence/diagnostics_text.h"
+#include "app/presence/tray_presence.h"
+#include "core/async/tasks.h"
+#include "core/config/app_config.h"
 #include "core/crash/crash_reports.h"
+#include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "core/localization/app_localization.h"
 #include "core/logging/app_log.h"
@@ -17,6 +24,10 @@
 #include "core/platform/window/desktop_window_size_helper.h"
 #include "core_ui/crash/crash_report_dialog.h"
 #include "core_ui/update/update_dialog_prompt.h"
+#include "data/preferences/shared_preferences_provider.h"
+#include "data/server_pod/server_pod_client_provider.h"
+#include "domain/auth/use_cases/auth_use_cases.h"
+#include "domain/connection/use_cases/observe_connection_data_use_case.h"
 #include "navigation/app_router.h"
 #include "theme/app_theme.h"
 
@@ -35,7 +46,7 @@ namespace {
 // Offers an update in the window and, while the window is away, on the desktop too.
 class UpdatePromptWithNotice final : public update::UpdatePrompt {
 public:
-    UpdatePromptWithNotice(std::shared_ptr<update::UpdatePrompt> prompt, DesktopPresence& presence)
+    UpdatePromptWithNotice(std::shared_ptr<update::UpdatePrompt> prompt, TrayPresence& presence)
         : _prompt(std::move(prompt)), _presence(&presence) {}
 
     void showUpdate(const update::UpdateOffer& offer) override {
@@ -57,7 +68,7 @@ public:
 
 private:
     std::shared_ptr<update::UpdatePrompt> _prompt;
-    QPointer<DesktopPresence> _presence;
+    QPointer<TrayPresence> _presence;
 };
 
 // Offers the report of a crash of an earlier run, once, over the window when it is first shown
@@ -108,6 +119,43 @@ void offerCrashReport(AppWindow& window) {
     new CrashReportOffer(window, std::move(*report));
 }
 
+// Leaves the signed-in scope for this run, which stops reconnecting and starts closing the
+// streaming connection, and waits for the server's side of the closing handshake (bounded by its
+// close wait). The employee stays signed in for the next start.
+QCoro::Task<void> closeSession() {
+    auto& locator = core::getIt();
+    auto scopes = locator.get<core::AppScopes>();
+    if (scopes->topScopeType() == core::AppScopeType::auth) {
+        co_await scopes->popScope(core::AppScopeType::auth);
+    }
+    // The client is made once the keys it needs have been read from the store; until then there
+    // is no connection to close.
+    if (locator.isReady<data::ServerPodClientProvider>()) {
+        auto provider = locator.get<data::ServerPodClientProvider>();
+        co_await provider->client().closeStream();
+    }
+}
+
+// Signs out as the employee's menu does: the sign-out, then the sign-in page. The tray asks only
+// while signed in, so the signed-in services are there.
+QCoro::Task<void> signOutFromTray() {
+    auto& locator = core::getIt();
+    auto logOut = locator.get<domain::LogOutUseCase>();
+    auto router = locator.get<navigation::AppRouter>();
+    co_await logOut->execute(domain::noParams);
+    co_await router->goToNonAuthZone();
+}
+
+QString currentDiagnostics() {
+    auto& locator = core::getIt();
+    // The store opens in the background at start; until it has, whether it works is unknown.
+    std::optional<bool> credentialStore;
+    if (locator.isReady<data::SharedPreferencesProvider>()) {
+        credentialStore = !locator.get<data::SharedPreferencesProvider>()->isSessionVolatile();
+    }
+    return diagnosticsText(*locator.get<core::AppConfig>(), credentialStore);
+}
+
 QCoro::Task<void> start(QApplication& application, StartOptions options, RunningApp& running) {
     try {
         running = co_await mainCommon(application, options);
@@ -118,6 +166,22 @@ QCoro::Task<void> start(QApplication& application, StartOptions options, Running
 }
 
 }  // namespace
+
+RunningApp::RunningApp() = default;
+RunningApp::RunningApp(RunningApp&&) noexcept = default;
+RunningApp& RunningApp::operator=(RunningApp&&) noexcept = default;
+
+RunningApp::~RunningApp() {
+    close();
+}
+
+void RunningApp::close() {
+    controls.reset();
+    closing.reset();
+    quit.reset();
+    tray.reset();
+    window.reset();
+}
 
 StartOptions readStartOptions(const QStringList& arguments) {
     StartOptions options;
@@ -154,34 +218,41 @@ QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions optio
         tray = std::make_unique<TrayController>(std::make_shared<NotificationGate>());
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    running.presence =
-        std::make_unique<DesktopPresence>(*running.window, std::move(tray), autoLaunch);
-    QPointer<TrayController> trayForNotifications = running.presence->tray();
+    running.tray = std::make_unique<TrayPresence>(*running.window, std::move(tray));
+    running.quit = std::make_unique<CleanQuit>(*running.window, *running.tray, closeSession);
+    running.closing = std::make_unique<CloseToTray>(*running.window, *running.tray, *running.quit);
+    QObject::connect(running.tray.get(), &TrayPresence::signOutRequested, running.tray.get(),
+                     [] { core::runDetached(signOutFromTray(), "sign-out from the tray"); });
+    QPointer<TrayController> trayForNotifications = running.tray->tray();
 
     initDI([trayForNotifications] {
         return std::make_shared<TrayDesktopNotifications>(trayForNotifications.data());
     });
     auto& locator = core::getIt();
+    running.controls = std::make_unique<DesktopControls>(
+        autoLaunch, *running.quit, currentDiagnostics, locator.get<navigation::AppRouter>());
     locator.registerSingleton<core::AppControls>(
-        std::shared_ptr<core::AppControls>(running.presence.get(), [](core::AppControls*) {}));
+        std::shared_ptr<core::AppControls>(running.controls.get(), [](core::AppControls*) {}));
     // Core's updater finds releases; the window that offers them belongs to the UI layers.
     // The installer replaces the program's files: once it runs, Velmo quits as from the tray.
-    QPointer<DesktopPresence> presence = running.presence.get();
+    QPointer<CleanQuit> quit = running.quit.get();
     locator.registerSingleton<update::UpdatePrompt>(std::make_shared<UpdatePromptWithNotice>(
         std::make_shared<core_ui::UpdateDialogPrompt>(core_ui::UpdateDialog::UrlOpener{},
                                                       running.window.get(),
-                                                      [presence] {
-                                                          if (presence) {
-                                                              presence->quit();
+                                                      [quit] {
+                                                          if (quit) {
+                                                              quit->quit();
                                                           }
                                                       }),
-        *running.presence));
+        *running.tray));
 
     co_await std::move(gatherHardware);
     running.window->buildRootView();
     offerCrashReport(*running.window);
-    running.presence->followRouter(*locator.get<navigation::AppRouter>());
-    if (options.loginStart && running.presence->hasTray()) {
+    running.tray->followRouter(*locator.get<navigation::AppRouter>(), [] {
+        return core::getIt().get<domain::ObserveConnectionDataUseCase>()->execute(domain::noParams);
+    });
+    if (options.loginStart && running.tray->hasTray()) {
         qCInfo(lcApp).noquote() << "Started at log-in: the window waits in the tray";
     } else {
         running.window->show();
@@ -227,15 +298,14 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
 
     RunningApp running;
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, [&running] {
-        if (running.presence) {
-            running.presence->showWindow();
+        if (running.tray) {
+            running.tray->showWindow();
         }
     });
     [[maybe_unused]] auto started =
         start(application, readStartOptions(QCoreApplication::arguments()), running);
     const int code = QApplication::exec();
-    running.presence.reset();
-    running.window.reset();
+    running.close();
     return code;
 }
 

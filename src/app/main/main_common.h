@@ -13,7 +13,10 @@ class QApplication;
 namespace velmo::app {
 
 class AppWindow;
-class DesktopPresence;
+class CleanQuit;
+class CloseToTray;
+class DesktopControls;
+class TrayPresence;
 
 // How this run was started.
 struct StartOptions {
@@ -24,10 +27,22 @@ struct StartOptions {
 // Reads the program's arguments (the first is the program itself); unknown ones are ignored.
 [[nodiscard]] StartOptions readStartOptions(const QStringList& arguments);
 
-// The root window and what lives around it.
+// The root window and what lives around it on the desktop.
 struct RunningApp {
+    RunningApp();
+    RunningApp(RunningApp&&) noexcept;
+    RunningApp& operator=(RunningApp&&) noexcept;
+    ~RunningApp();
+
+    // Takes it all down, the window last.
+    void close();
+
     std::unique_ptr<AppWindow> window;
-    std::unique_ptr<DesktopPresence> presence;
+    std::unique_ptr<TrayPresence> tray;
+    std::unique_ptr<CleanQuit> quit;
+    std::unique_ptr<CloseToTray> closing;
+    // What the menu asks of the program, through the service locator.
+    std::unique_ptr<DesktopControls> controls;
 };
 
 // Runs the start-up steps in order, each awaited, and returns the root window, shown unless the
