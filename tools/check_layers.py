@@ -13,7 +13,7 @@ import sys
 ALLOWED = {
     "core": [],
     "theme": [],
-    "navigation": ["domain"],
+    "navigation": ["domain", "theme"],
     "rpc": ["core"],
     "protocol": ["rpc"],
     "domain": ["core"],

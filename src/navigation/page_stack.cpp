@@ -1,5 +1,7 @@
 #include "navigation/page_stack.h"
 
+#include "theme/metrics.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -31,7 +33,7 @@ private:
     qreal _opacity = 1.0;
 };
 
-constexpr int fadeMs = 200;
+constexpr int fadeMs = theme::durations::fade;
 
 }  // namespace
 

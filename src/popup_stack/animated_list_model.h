@@ -3,6 +3,7 @@
 #pragma once
 
 #include "popup_stack/notification.h"
+#include "theme/metrics.h"
 
 #include <QString>
 
@@ -28,7 +29,7 @@ public:
 
 class AnimatedListModel final {
 public:
-    static constexpr int duration = 300;
+    static constexpr int duration = theme::durations::slide;
 
     explicit AnimatedListModel(AnimatedListView* listKey) : _listKey(listKey) {}
 

@@ -1,6 +1,7 @@
 #include "popup_stack/popup_alert_item_widget.h"
 
 #include "popup_stack/popup_notification_stack.h"
+#include "theme/metrics.h"
 #include "ui_kit/animation/curves.h"
 
 #include <QMouseEvent>
@@ -13,8 +14,8 @@ namespace velmo::popup_stack {
 namespace {
 
 constexpr double openShare = 0.35;  // of the slot animation spent opening the slot's height
-constexpr int swipeMs = 200;
-constexpr int resizeMs = 300;
+constexpr int swipeMs = theme::durations::fade;
+constexpr int resizeMs = theme::durations::slide;
 constexpr double dragSlop = 4.0;
 
 }  // namespace

@@ -3,6 +3,7 @@
 // opens during the first 35 % of the slot animation and the card slides in during the rest.
 #pragma once
 
+#include "theme/metrics.h"
 #include "ui_kit/animation/animation_controller.h"
 
 #include <QPointer>
@@ -19,8 +20,8 @@ class PopupAlertItemWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int horizontalSpacing = 16;
-    static constexpr int verticalSpacing = 8;
+    static constexpr int horizontalSpacing = theme::spacing::l;
+    static constexpr int verticalSpacing = theme::spacing::s;
     // Share of a card's width beyond which a released swipe dismisses it.
     static constexpr double dismissThreshold = 0.4;
 

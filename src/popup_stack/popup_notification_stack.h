@@ -9,6 +9,7 @@
 #include "core/async/pausable_timer.h"
 #include "popup_stack/animated_list_model.h"
 #include "popup_stack/notification.h"
+#include "theme/metrics.h"
 #include "ui_kit/animation/animation_controller.h"
 
 #include <QPointer>
@@ -31,8 +32,8 @@ class PopupNotificationStackBase : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int panelWidth = 350;
-    static constexpr int slideDurationMs = 300;
+    static constexpr int panelWidth = theme::sizes::popupWidth;
+    static constexpr int slideDurationMs = theme::durations::slide;
     static constexpr std::chrono::milliseconds itemLifetime{3000};
 
     // Builds a card; `onClose` is given to live cards only.

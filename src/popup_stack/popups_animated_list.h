@@ -4,6 +4,7 @@
 #pragma once
 
 #include "popup_stack/animated_list_model.h"
+#include "theme/metrics.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,8 +21,8 @@ class PopupsAnimatedList final : public QWidget, public AnimatedListView {
     Q_OBJECT
 
 public:
-    static constexpr int width = 350;
-    static constexpr int padding = 8;
+    static constexpr int width = theme::sizes::popupWidth;
+    static constexpr int padding = theme::spacing::s;
 
     explicit PopupsAnimatedList(PopupNotificationStackBase* stack, QWidget* parent = nullptr);
 

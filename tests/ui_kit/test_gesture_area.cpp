@@ -2,6 +2,7 @@
 // exact moments of an animation clock the test moves by hand.
 #include "support/hover_events.h"
 #include "support/manual_animation_driver.h"
+#include "theme/metrics.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 
@@ -199,12 +200,12 @@ private Q_SLOTS:
         };
         QTest::mousePress(area.get(), Qt::LeftButton);
         const auto press = settle(*area);
-        QVERIFY2(endsAfter(press, animation::durations::towardsAction),
+        QVERIFY2(endsAfter(press, velmo::theme::durations::towardsAction),
                  qPrintable(QString::number(press.count())));
         QTest::mouseRelease(area.get(), Qt::LeftButton);
         leave(area.get());
         const auto release = settle(*area);
-        QVERIFY2(endsAfter(release, animation::durations::backToRest),
+        QVERIFY2(endsAfter(release, velmo::theme::durations::backToRest),
                  qPrintable(QString::number(release.count())));
     }
 };

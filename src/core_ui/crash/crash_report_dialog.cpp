@@ -49,7 +49,7 @@ CrashReportDialog::CrashReportDialog(QString report, QWidget* parent)
     description->setWordWrap(true);
 
     // The report as the IT desk gets it, so the employee sees there is nothing private in it.
-    auto* box = new ui_kit::DecoratedBox({colors.fill(), {}, 0.0, theme::radii::control}, this);
+    auto* box = new ui_kit::DecoratedBox({colors.fill(), {}, 0.0, theme::radii::medium}, this);
     auto* text = new QPlainTextEdit(_report, box);
     text->setObjectName(u"crashReportText"_s);
     text->setAccessibleName(AppLocalization::translate("crashReport.textName"));

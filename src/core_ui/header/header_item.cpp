@@ -2,6 +2,7 @@
 
 #include "core_ui/mapper/ui_kit_user_mapper.h"
 #include "theme/app_icon.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 TurningArrow::TurningArrow(double fromDegrees, double toDegrees, QWidget* parent)
     : QWidget(parent) {
-    setFixedSize(16, 16);
+    setFixedSize(theme::sizes::iconSmall, theme::sizes::iconSmall);
     _turn.setStartValue(fromDegrees);
     _turn.setEndValue(toDegrees);
     _turn.setDuration(fromDegrees == toDegrees ? 0 : durationMs);
@@ -43,7 +44,7 @@ HeaderItem::HeaderItem(const domain::User& user, QList<ui_kit::MenuItem> items, 
             auto* anchor = new QWidget();
             auto* line = new QHBoxLayout(anchor);
             line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(12);
+            line->setSpacing(theme::spacing::m);
             line->addWidget(new ui_kit::UserInfo(uiUser));
             const double from = *shownOpen ? 180.0 : 0.0;
             auto* arrow = new TurningArrow(from, isOpen ? 180.0 : 0.0);

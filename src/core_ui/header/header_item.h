@@ -3,6 +3,7 @@
 #pragma once
 
 #include "domain/user/models/user.h"
+#include "theme/metrics.h"
 #include "ui_kit/menu/menu_wrapper.h"
 
 #include <QVariantAnimation>
@@ -15,7 +16,7 @@ class TurningArrow final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int durationMs = 200;
+    static constexpr int durationMs = theme::durations::fade;
 
     TurningArrow(double fromDegrees, double toDegrees, QWidget* parent = nullptr);
     [[nodiscard]] double degrees() const { return _turn.currentValue().toDouble(); }

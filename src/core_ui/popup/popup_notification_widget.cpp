@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/gesture_area/gesture_area.h"
@@ -16,9 +17,9 @@ namespace velmo::core_ui {
 
 namespace {
 
-constexpr int padding = 16;
-constexpr int iconSize = 24;
-constexpr int closeIconSize = 20;
+constexpr int padding = theme::spacing::l;
+constexpr int iconSize = theme::sizes::iconLarge;
+constexpr int closeIconSize = theme::sizes::icon;
 
 QLabel* iconLabel(const theme::AppIcon& icon, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -56,11 +57,11 @@ PopupNotificationWidget::PopupNotificationWidget(const PopupNotification& notifi
     setObjectName(QStringLiteral("popupNotification"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(12);
+    row->setSpacing(theme::spacing::m);
     row->addWidget(iconLabel(notification.icon(), iconSize, this), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout();
-    column->setSpacing(4);
+    column->setSpacing(theme::spacing::xxs);
     _title = textLabel(core::AppLocalization::translate(notification.title()),
                        theme::styles::popupTitle, this);
     _title->setObjectName(QStringLiteral("popupTitle"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_ui/popup/popup_notification.h"
+#include "theme/metrics.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class PopupNotificationWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int radius = 8;
+    static constexpr int radius = theme::radii::medium;
 
     PopupNotificationWidget(const PopupNotification& notification,
                             std::function<void()> onClose = {}, QWidget* parent = nullptr);

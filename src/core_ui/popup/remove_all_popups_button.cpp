@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 
@@ -12,7 +13,7 @@ namespace velmo::core_ui {
 
 namespace {
 
-constexpr int pillHeight = 32;
+constexpr int pillHeight = theme::sizes::pillHeight;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ RemoveAllPopupsButton::RemoveAllPopupsButton(QMargins insets, std::function<void
     auto* area = new ui_kit::GestureArea(
         label, {ui_kit::HoverEffect::fade, std::nullopt, 0.85}, {0.7, std::move(onTap)},
         ui_kit::BoxDecoration{colors.accent(), std::nullopt, 0.0, pillHeight / 2.0},
-        QMargins(16, 0, 16, 0), this);
+        QMargins(theme::spacing::l, 0, theme::spacing::l, 0), this);
     area->setObjectName(QStringLiteral("removeAllPopupsButton"));
     area->setAccessibleName(label->text());
     area->setFixedHeight(pillHeight);

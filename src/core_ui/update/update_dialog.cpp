@@ -174,7 +174,7 @@ UpdateDialog::UpdateDialog(UrlOpener openUrl, Quitter quit, QWidget* parent)
 QWidget* UpdateDialog::versionsCard() {
     // The two versions side by side on a soft card.
     const auto& colors = theme::colors();
-    auto* card = new ui_kit::DecoratedBox({colors.fill(), {}, 0.0, theme::radii::control}, this);
+    auto* card = new ui_kit::DecoratedBox({colors.fill(), {}, 0.0, theme::radii::medium}, this);
     card->setObjectName(u"updateVersions"_s);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(theme::spacing::m, theme::spacing::s, theme::spacing::m,

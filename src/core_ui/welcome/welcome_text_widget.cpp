@@ -3,6 +3,7 @@
 #include "core/localization/app_localization.h"
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "ui_kit/components/text_with_highlight.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ WelcomeTextWidget::WelcomeTextWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeText"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(32);
+    layout->setSpacing(theme::spacing::xxxl);
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logo"));

@@ -4,6 +4,7 @@
 #include "core_ui/welcome/welcome_text_widget.h"
 #include "pages/auth/widgets/google_auth_button.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/components/text_with_highlight.h"
 
@@ -22,6 +23,7 @@ constexpr int noteWidth = 480;
 QWidget* centred(QWidget* content, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
+    // The page's own margin, wider than the other pages' around its centred column.
     column->setContentsMargins(40, 40, 40, 40);
     column->addStretch(1);
     column->addWidget(content, 0, Qt::AlignHCenter);
@@ -39,7 +41,7 @@ SignInContent::SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* p
     auto* idle = new QWidget();
     auto* idleColumn = new QVBoxLayout(idle);
     idleColumn->setContentsMargins(0, 0, 0, 0);
-    idleColumn->setSpacing(48);
+    idleColumn->setSpacing(theme::spacing::huge);
     idleColumn->addWidget(new core_ui::WelcomeTextWidget(idle));
     idleColumn->addWidget(new GoogleAuthButton(
         core::AppLocalization::translate("signInScreen.googleAuth"), [this] { signInAction(); },
@@ -52,7 +54,7 @@ SignInContent::SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* p
     note->setFixedWidth(noteWidth);
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
-    noteColumn->setSpacing(16);
+    noteColumn->setSpacing(theme::spacing::l);
     auto* title =
         new QLabel(core::AppLocalization::translate("signInScreen.completeBrowser.title"), note);
     title->setObjectName(u"browserNoteTitle"_s);

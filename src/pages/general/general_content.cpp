@@ -7,6 +7,7 @@
 #include "pages/general/widgets/connection_status_widget.h"
 #include "pages/general/widgets/retry_line.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -33,15 +34,16 @@ GeneralContent::GeneralContent(QWidget* parent)
     _retry->hide();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(theme::spacing::xxl, theme::spacing::xxl, theme::spacing::xxl,
+                               theme::spacing::xxl);
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(_status);
-    layout->addSpacing(6);
+    layout->addSpacing(theme::spacing::xs);
     layout->addWidget(_retry);
-    layout->addSpacing(14);
+    layout->addSpacing(theme::spacing::ml);
     layout->addWidget(_indicator, 0, Qt::AlignHCenter);
-    layout->addSpacing(16);
+    layout->addSpacing(theme::spacing::l);
     layout->addWidget(_card, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }

@@ -3,6 +3,7 @@
 #include "core/localization/app_localization.h"
 #include "pages/my_devices/widgets/device_table.h"
 #include "theme/app_icon.h"
+#include "theme/metrics.h"
 #include "ui_kit/components/app_loader.h"
 #include "ui_kit/components/page_state.h"
 #include "ui_kit/components/slim_scroll_bar.h"
@@ -52,7 +53,8 @@ MyDevicesScreen::MyDevicesScreen(QWidget* parent, std::shared_ptr<MyDevicesBloc>
     auto* body = new QWidget();
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(theme::spacing::xxxl, theme::spacing::xxxl, theme::spacing::xxxl,
+                               theme::spacing::xxxl);
     _content = new MyDevicesContent({}, body);
     column->addWidget(_content);
     column->addStretch(1);

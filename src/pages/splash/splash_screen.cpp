@@ -4,6 +4,7 @@
 
 #include "core/logging/log_categories.h"
 #include "core_ui/welcome/welcome_text_widget.h"
+#include "theme/metrics.h"
 #include "ui_kit/components/app_loader.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@ namespace velmo::pages {
 
 SplashContent::SplashContent(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(48);
+    layout->setSpacing(theme::spacing::huge);
     layout->addStretch(1);
     layout->addWidget(new core_ui::WelcomeTextWidget(this), 0, Qt::AlignHCenter);
     auto* loader = new ui_kit::AppLoader(ui_kit::AppLoaderSize::big, this);

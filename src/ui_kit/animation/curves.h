@@ -2,6 +2,8 @@
 // curves from here, so durations and shapes stay in one place.
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QEasingCurve>
 
 namespace velmo::ui_kit::animation {
@@ -26,11 +28,5 @@ namespace velmo::ui_kit::animation {
 
 // A QEasingCurve that follows one of the functions above.
 [[nodiscard]] QEasingCurve easing(QEasingCurve::EasingFunction curve);
-
-// Durations shared by the interactive surfaces.
-namespace durations {
-inline constexpr int towardsAction = 120;  // towards a hovered or pressed look
-inline constexpr int backToRest = 180;     // back to the resting look
-}  // namespace durations
 
 }  // namespace velmo::ui_kit::animation

@@ -36,7 +36,7 @@ void AppProgressBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QRectF track = rect();
-    const double radius = std::min<double>(theme::radii::bar, track.height() / 2.0);
+    const double radius = std::min<double>(theme::radii::small, track.height() / 2.0);
     painter.setBrush(colors.divider());
     painter.drawRoundedRect(track, radius, radius);
     const double done = fraction();

@@ -32,12 +32,12 @@ QColor labelColor(Emphasis emphasis, bool enabled) {
 BoxDecoration buttonDecoration(Emphasis emphasis, bool enabled) {
     const auto& colors = theme::colors();
     if (!enabled) {
-        return BoxDecoration{colors.fill(), colors.border(), 1.0, theme::radii::control};
+        return BoxDecoration{colors.fill(), colors.border(), 1.0, theme::radii::medium};
     }
     if (emphasis == Emphasis::primary) {
-        return BoxDecoration{colors.accent(), colors.accent(), 2.0, theme::radii::control};
+        return BoxDecoration{colors.accent(), colors.accent(), 2.0, theme::radii::medium};
     }
-    return BoxDecoration{colors.primary(), colors.border(), 1.0, theme::radii::control};
+    return BoxDecoration{colors.primary(), colors.border(), 1.0, theme::radii::medium};
 }
 
 HoverConfiguration buttonHover(Emphasis emphasis) {

@@ -1,4 +1,5 @@
 #include "ui_kit/components/bottom_bar.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 
@@ -8,7 +9,8 @@ BottomBar::BottomBar(QWidget* leading, QWidget* trailing, QWidget* parent)
     : AppShadowBox(new QWidget(), parent) {
     setObjectName(QStringLiteral("bottomBar"));
     auto* row = new QHBoxLayout(child());
-    row->setContentsMargins(32, 12, 32, 12);
+    row->setContentsMargins(theme::spacing::xxxl, theme::spacing::m, theme::spacing::xxxl,
+                            theme::spacing::m);
     row->setSpacing(0);
     if (leading) {
         row->addWidget(leading);

@@ -1,6 +1,7 @@
 #include "ui_kit/components/page_state.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/components/app_text_button.h"
 
@@ -23,7 +24,7 @@ PageState::PageState(const theme::AppIcon& icon, const QString& title, const QSt
     picture->setPixmap(icon.pixmap(100, std::nullopt, devicePixelRatioF()));
     picture->setFixedSize(100, 100);
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(theme::spacing::xl);
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("pageStateTitle"));
@@ -33,7 +34,7 @@ PageState::PageState(const theme::AppIcon& icon, const QString& title, const QSt
     palette.setColor(QPalette::WindowText, theme::colors().blackMedium());
     heading->setPalette(palette);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(theme::spacing::xl);
 
     column->addWidget(new AppTextButton(buttonTitle, std::move(onButtonTap), this), 0,
                       Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "ui_kit/components/service_item_future_content.h"
 
+#include "theme/metrics.h"
 #include "ui_kit/components/app_loader.h"
 
 #include <QHBoxLayout>
@@ -8,7 +9,7 @@
 namespace velmo::ui_kit {
 
 ErrorOutlineIcon::ErrorOutlineIcon(QWidget* parent) : QWidget(parent) {
-    setFixedSize(20, 20);
+    setFixedSize(theme::sizes::icon, theme::sizes::icon);
     setObjectName(QStringLiteral("errorIcon"));
     setAccessibleName(QStringLiteral("Error"));
 }
@@ -31,7 +32,7 @@ void ErrorOutlineIcon::paintEvent(QPaintEvent*) {
 ServiceItemFutureContentBase::ServiceItemFutureContentBase(const QString& label, QWidget* parent)
     : QWidget(parent), _row(new QHBoxLayout(this)) {
     _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(6);
+    _row->setSpacing(theme::spacing::xs);
     _row->addWidget(new ServiceItem(label, this), 0, Qt::AlignVCenter);
 }
 

@@ -1,6 +1,7 @@
 #include "ui_kit/components/user_info.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/components/app_network_image_widget.h"
 #include "ui_kit/components/elided_label.h"
@@ -19,11 +20,11 @@ UserInfo::UserInfo(const User& user, QWidget* parent)
     const auto& colors = theme::colors();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(theme::spacing::m);
     row->addWidget(_avatar, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout();
-    column->setSpacing(2);
+    column->setSpacing(theme::spacing::xxxs);
     _name->setObjectName(QStringLiteral("userName"));
     _name->setFont(theme::styles::emphasised.font());
     _name->setColor(colors.primaryInterface());

@@ -1,6 +1,7 @@
 #include "ui_kit/gesture_area/gesture_area.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/gesture_area/gesture_opacity.h"
@@ -410,24 +411,21 @@ void GestureArea::animateFade(std::function<void()> onComplete) {
                               _hoverConfig.effect == HoverEffect::fadeAndColor;
     if (_isPressed) {
         _fade.animateTo(gesture::tapTarget(_tapConfig.opacity, _hoverConfig.opacity),
-                        animation::durations::towardsAction, towardsAction(),
-                        std::move(onComplete));
+                        theme::durations::towardsAction, towardsAction(), std::move(onComplete));
     } else if (_isHovered && fadesOnHover) {
         _fade.animateTo(gesture::hoverTarget(_tapConfig.opacity, _hoverConfig.opacity),
-                        animation::durations::towardsAction, towardsAction(),
-                        std::move(onComplete));
+                        theme::durations::towardsAction, towardsAction(), std::move(onComplete));
     } else {
-        _fade.animateTo(0.0, animation::durations::backToRest, backToRest(), std::move(onComplete));
+        _fade.animateTo(0.0, theme::durations::backToRest, backToRest(), std::move(onComplete));
     }
 }
 
 void GestureArea::animateColor(std::function<void()> onComplete) {
     if (_isHovered) {
-        _color.animateTo(1.0, animation::durations::towardsAction, towardsAction(),
+        _color.animateTo(1.0, theme::durations::towardsAction, towardsAction(),
                          std::move(onComplete));
     } else {
-        _color.animateTo(0.0, animation::durations::backToRest, backToRest(),
-                         std::move(onComplete));
+        _color.animateTo(0.0, theme::durations::backToRest, backToRest(), std::move(onComplete));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ namespace velmo::ui_kit {
 
 namespace {
 
-constexpr int logoSize = 24;
+constexpr int logoSize = theme::sizes::iconLarge;
 
 class VerticalDivider final : public QWidget {
 public:
@@ -32,14 +33,14 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
     setObjectName(QStringLiteral("appHeader"));
     setFixedHeight(height);
     auto* row = new QHBoxLayout(child());
-    row->setContentsMargins(0, 16, 16, 16);
+    row->setContentsMargins(0, theme::spacing::l, theme::spacing::l, theme::spacing::l);
     row->setSpacing(0);
 
     auto* block = new QWidget(child());
     block->setObjectName(QStringLiteral("logoBlock"));
     block->setFixedWidth(logoBlockWidth);
     auto* blockRow = new QHBoxLayout(block);
-    blockRow->setContentsMargins(32, 0, 0, 0);
+    blockRow->setContentsMargins(theme::spacing::xxxl, 0, 0, 0);
     blockRow->setSpacing(0);
     auto* picture = new QLabel();
     // The logo asset is a wordmark: 24 high, as wide as its proportions ask.
@@ -48,8 +49,10 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
         theme::images::corvaneLogo.pixmap(QSizeF(logo), std::nullopt, devicePixelRatioF()));
     picture->setFixedSize(logo);
     // The logo looks like the other controls but does nothing.
-    auto* area =
-        new GestureArea(picture, {HoverEffect::fade}, {0.5, {}}, {}, QMargins(6, 4, 6, 4), block);
+    auto* area = new GestureArea(
+        picture, {HoverEffect::fade}, {0.5, {}}, {},
+        QMargins(theme::spacing::xs, theme::spacing::xxs, theme::spacing::xs, theme::spacing::xxs),
+        block);
     area->setObjectName(QStringLiteral("headerLogo"));
     area->setAccessibleName(QStringLiteral("Corvane"));
     area->setAccessibleRole(QAccessible::Graphic);

@@ -1,6 +1,7 @@
 #include "ui_kit/menu/menu_widget.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
 
@@ -19,15 +20,15 @@ QWidget* actionContent(const MenuAction& action) {
     auto* content = new QWidget();
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(theme::spacing::m);
     if (action.checked) {
         auto* box = new MenuCheckBox(*action.checked, content);
-        box->setFixedSize(20, 20);
+        box->setFixedSize(theme::sizes::icon, theme::sizes::icon);
         row->addWidget(box);
     } else {
         auto* icon = new QLabel(content);
         icon->setPixmap(action.icon.pixmap(20, std::nullopt, content->devicePixelRatioF()));
-        icon->setFixedSize(20, 20);
+        icon->setFixedSize(theme::sizes::icon, theme::sizes::icon);
         row->addWidget(icon);
     }
     auto* title = new QLabel(action.title, content);
@@ -84,8 +85,10 @@ void MenuCheckBox::paintEvent(QPaintEvent*) {
 }
 
 MenuActionWidget::MenuActionWidget(const MenuAction& action, QWidget* parent)
-    : GestureArea(actionContent(action), {HoverEffect::color, hoverFill()}, {0.7, {}}, {},
-                  QMargins(12, 12, 12, 12), parent) {
+    : GestureArea(
+          actionContent(action), {HoverEffect::color, hoverFill()}, {0.7, {}}, {},
+          QMargins(theme::spacing::m, theme::spacing::m, theme::spacing::m, theme::spacing::m),
+          parent) {
     setObjectName(QStringLiteral("menuAction"));
     setAccessibleName(action.title);
     setAccessibleRole(QAccessible::MenuItem);

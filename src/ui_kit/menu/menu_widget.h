@@ -3,6 +3,7 @@
 #pragma once
 
 #include "theme/app_icon.h"
+#include "theme/metrics.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 #include "ui_kit/painting/box_decoration.h"
 
@@ -62,7 +63,7 @@ class MenuWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int radius = 8;
+    static constexpr int radius = theme::radii::medium;
 
     // The panel is `width` wide, or as wide as its widest entry needs.
     MenuWidget(const QList<MenuItem>& items, int width, QWidget* parent = nullptr);

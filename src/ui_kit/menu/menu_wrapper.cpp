@@ -1,5 +1,6 @@
 #include "ui_kit/menu/menu_wrapper.h"
 
+#include "theme/metrics.h"
 #include "ui_kit/accessibility/accessibility.h"
 
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ MenuWrapper::MenuWrapper(Builder builder, QList<MenuItem> items, QWidget* parent
     }
     _anchor = new GestureArea(_builder ? _builder(false) : nullptr,
                               {HoverEffect::fade, std::nullopt, 0.85}, tap, {},
-                              QMargins(8, 0, 8, 0), this);
+                              QMargins(theme::spacing::s, 0, theme::spacing::s, 0), this);
     _anchor->setObjectName(QStringLiteral("menuAnchor"));
     _anchor->setAccessibleName(QStringLiteral("Menu"));
     if (!_items.isEmpty()) {

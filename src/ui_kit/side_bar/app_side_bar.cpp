@@ -1,6 +1,7 @@
 #include "ui_kit/side_bar/app_side_bar.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/components/slim_scroll_bar.h"
 #include "ui_kit/gesture_area/gesture_area.h"
@@ -18,7 +19,7 @@ namespace velmo::ui_kit {
 
 namespace {
 
-constexpr int arrowSize = 16;
+constexpr int arrowSize = theme::sizes::iconSmall;
 
 // The arrow, turned by the controller's animation through the ease-out curve.
 class TurningArrow final : public QWidget {
@@ -51,17 +52,18 @@ OverlayMenuToggleButton::OverlayMenuToggleButton(QWidget* sideBar, SideBarContro
     setObjectName(QStringLiteral("sideBarToggle"));
     const auto& colors = theme::colors();
     auto* arrow = new TurningArrow(this);
-    _area =
-        new GestureArea(arrow, {HoverEffect::color, colors.fill()},
-                        {0.7,
-                         [this] {
-                             if (_controller) {
-                                 _controller->onToggleExtended();
-                             }
-                         }},
-                        BoxDecoration{colors.primary(), colors.border(), 1.0, 0.0, BoxShape::circle,
-                                      BoxShadow{colors.cardShadow(), 8.0, 0.0, {}}},
-                        QMargins(10, 10, 10, 10), this);
+    _area = new GestureArea(
+        arrow, {HoverEffect::color, colors.fill()},
+        {0.7,
+         [this] {
+             if (_controller) {
+                 _controller->onToggleExtended();
+             }
+         }},
+        BoxDecoration{colors.primary(), colors.border(), 1.0, 0.0, BoxShape::circle,
+                      BoxShadow{colors.cardShadow(), 8.0, 0.0, {}}},
+        QMargins(theme::spacing::sm, theme::spacing::sm, theme::spacing::sm, theme::spacing::sm),
+        this);
     _area->setAccessibleName(QStringLiteral("Toggle side bar"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +131,7 @@ void AppSideBar::showEvent(QShowEvent* event) {
     // Built on first show, once the controller above is reachable.
     _controller = &SideBarController::ofRequired(this);
     auto* column = new QVBoxLayout(child());
-    column->setContentsMargins(0, 0, 0, 10);
+    column->setContentsMargins(0, 0, 0, theme::spacing::sm);
     column->setSpacing(0);
     auto* scroll = new QScrollArea(child());
     scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the entries, not to their frame

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "theme/app_icon.h"
+#include "theme/metrics.h"
 #include "ui_kit/animation/animation_controller.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class SideBarController final : public QObject {
 public:
     static constexpr double collapsedWidth = 76.0;
     static constexpr double expandedWidth = 246.0;
-    static constexpr int durationMs = 300;
+    static constexpr int durationMs = theme::durations::slide;
 
     // The nearest controller above `context`; throws std::logic_error when there is none.
     static SideBarController& ofRequired(const QWidget* context);

@@ -1,6 +1,7 @@
 #include "ui_kit/side_bar/side_bar_list_item.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/animation/curves.h"
 #include "ui_kit/utils/string_utils.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int barWidth = 3;
 constexpr int iconLeft = barWidth + 23;
-constexpr int iconSize = 24;
+constexpr int iconSize = theme::sizes::iconLarge;
 constexpr int labelLeft = iconLeft + iconSize + 12;
 constexpr int rightSpace = 14;
 

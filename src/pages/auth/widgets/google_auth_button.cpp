@@ -2,6 +2,7 @@
 
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 
 #include <QHBoxLayout>
@@ -17,11 +18,11 @@ QWidget* buttonContent(const QString& label) {
     auto* box = new QWidget();
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    row->setSpacing(theme::spacing::ml);
     row->addStretch(1);
     auto* logo = new QLabel(box);
     logo->setPixmap(theme::icons::googleLogo.pixmap(24, std::nullopt, box->devicePixelRatioF()));
-    logo->setFixedSize(24, 24);
+    logo->setFixedSize(theme::sizes::iconLarge, theme::sizes::iconLarge);
     row->addWidget(logo, 0, Qt::AlignVCenter);
     auto* text = new QLabel(label, box);
     text->setObjectName(u"googleAuthLabel"_s);
@@ -37,7 +38,8 @@ QWidget* buttonContent(const QString& label) {
 ui_kit::BoxDecoration buttonDecoration() {
     const auto& colors = theme::colors();
     return ui_kit::BoxDecoration{
-        colors.primary(), colors.border(), 1.0, 12.0, ui_kit::BoxShape::rectangle, std::nullopt};
+        colors.primary(), colors.border(), 1.0, theme::radii::large, ui_kit::BoxShape::rectangle,
+        std::nullopt};
 }
 
 }  // namespace
@@ -51,7 +53,8 @@ GoogleAuthButton::GoogleAuthButton(const QString& label, std::function<void()> o
                    Qt::PointingHandCursor,
                    {},
                    {}},
-                  {0.5, std::move(onTap)}, buttonDecoration(), QMargins(24, 0, 24, 0), parent) {
+                  {0.5, std::move(onTap)}, buttonDecoration(),
+                  QMargins(theme::spacing::xxl, 0, theme::spacing::xxl, 0), parent) {
     setObjectName(u"googleAuthButton"_s);
     setAccessibleName(label);
     setMaximumWidth(maxWidth);

@@ -3,6 +3,7 @@
 #include "pages/general/widgets/country_flag_widget.h"
 #include "pages/general/widgets/undefined_text.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ ConnectionDataRow::ConnectionDataRow(const QString& title, const QString& name, 
 
     auto* valueLayout = new QHBoxLayout(_valueArea);
     valueLayout->setContentsMargins(0, 0, 0, 0);
-    valueLayout->setSpacing(10);
+    valueLayout->setSpacing(theme::spacing::sm);
     valueLayout->addWidget(_value, 0);  // stretches only while it wraps
     valueLayout->addWidget(_undefined, 0);
     valueLayout->addWidget(_flag, 0, Qt::AlignVCenter);
@@ -48,7 +49,7 @@ ConnectionDataRow::ConnectionDataRow(const QString& title, const QString& name, 
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(theme::spacing::m);
     layout->addWidget(_title, 3);
     layout->addWidget(_valueArea, 5);
     render(std::nullopt);

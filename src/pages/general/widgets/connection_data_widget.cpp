@@ -3,6 +3,7 @@
 #include "core/localization/app_localization.h"
 #include "pages/general/widgets/connection_data_row.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ namespace velmo::pages {
 
 namespace {
 
-constexpr int cardRadius = 12;
+constexpr int cardRadius = theme::radii::large;
 constexpr int shadowBlur = 12;
 
 }  // namespace
@@ -34,8 +35,11 @@ ConnectionDataWidget::ConnectionDataWidget(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(this);
     // The margin leaves room for the shadow around the card.
-    layout->setContentsMargins(shadowBlur + 24, shadowBlur + 18, shadowBlur + 24, shadowBlur + 18);
-    layout->setSpacing(14);
+    // 18 above and below: the card's rows sit a little lower than its sides are wide.
+    constexpr int cardPaddingY = 18;
+    layout->setContentsMargins(shadowBlur + theme::spacing::xxl, shadowBlur + cardPaddingY,
+                               shadowBlur + theme::spacing::xxl, shadowBlur + cardPaddingY);
+    layout->setSpacing(theme::spacing::ml);
     layout->addWidget(_ipRow);
     layout->addWidget(_locationRow);
     _caption->setObjectName(u"connectionDataCaption"_s);

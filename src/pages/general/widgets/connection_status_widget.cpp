@@ -1,6 +1,7 @@
 #include "pages/general/widgets/connection_status_widget.h"
 
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/accessibility/accessibility.h"
 #include "ui_kit/components/app_loader.h"
@@ -27,7 +28,7 @@ ConnectionStatusWidget::ConnectionStatusWidget(QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(theme::spacing::ml);
     layout->addStretch(1);
     layout->addWidget(_title);
     layout->addWidget(_loader, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ RetryLine::RetryLine(QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(theme::spacing::sm);
     row->addStretch(1);
     row->addWidget(_countdown);
     row->addWidget(_retry);

@@ -4,6 +4,7 @@
 #include "pages/my_devices/widgets/date_time_service.h"
 #include "pages/my_devices/widgets/operating_system_widget.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/text_styles.h"
 #include "ui_kit/components/elided_label.h"
 
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int frameRadius = 12;
+constexpr int frameRadius = theme::radii::large;
 
 // One line that ends in an ellipsis when the column is too narrow (a serial number on Linux is a
 // 32-digit machine id); the whole text is then in the tooltip.
@@ -42,10 +43,12 @@ QLabel* thisComputerLabel() {
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    label->setContentsMargins(6, 1, 6, 1);
+    // A chip hugging its small text: 1 above and below.
+    label->setContentsMargins(theme::spacing::xs, 1, theme::spacing::xs, 1);
     label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
-            .arg(theme::colors().accent().name(), theme::colors().onSelected().name()));
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
+            .arg(theme::colors().accent().name(), theme::colors().onSelected().name())
+            .arg(theme::radii::medium));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
@@ -59,7 +62,7 @@ QWidget* nameAndModel(const DeviceRowData& row) {
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(theme::spacing::xxxs);
     column->addStretch(1);
     auto* name = cellText(device.name, theme::styles::emphasised, colors.primaryInterface(), true);
     name->setObjectName(u"deviceName"_s);
@@ -73,7 +76,7 @@ QWidget* nameAndModel(const DeviceRowData& row) {
     if (row.isThisComputer) {
         auto* line = new QHBoxLayout();
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        line->setSpacing(theme::spacing::xs);
         if (model) {
             line->addWidget(model, 1);
         }
