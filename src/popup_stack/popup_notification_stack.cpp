@@ -105,13 +105,16 @@ void PopupNotificationStackBase::startNotificationTimer(const AnimatedListItemMo
     if (!timer) {
         QPointer<PopupNotificationStackBase> self(this);
         const QString uuid = item.uuid;
-        auto created = std::make_unique<core::PausableTimer>(_lifetime, [self, uuid] {
-            if (self) {
-                // Deferred: the expiring timer is deleted by the removal.
-                QMetaObject::invokeMethod(
-                    self, [self, uuid] { self->removeItem(uuid); }, Qt::QueuedConnection);
-            }
-        });
+        auto created = std::make_unique<core::PausableTimer>(
+            _lifetime,
+            [self, uuid] {
+                if (self) {
+                    // Deferred: the expiring timer is deleted by the removal.
+                    QMetaObject::invokeMethod(
+                        self, [self, uuid] { self->removeItem(uuid); }, Qt::QueuedConnection);
+                }
+            },
+            _clock);
         timer = created.get();
         _timers.emplace_back(item.uuid, std::move(created));
     }

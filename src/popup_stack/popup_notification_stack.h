@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/async/pausable_timer.h"
+#include "core/utilities/clock.h"
 #include "popup_stack/animated_list_model.h"
 #include "popup_stack/notification.h"
 #include "theme/metrics.h"
@@ -71,6 +72,8 @@ public:
 
     // Test hook: the countdown of each card (3 s unless changed).
     void setItemLifetime(std::chrono::milliseconds lifetime) { _lifetime = lifetime; }
+    // Test hook: the clock the countdowns of cards added from now on run on.
+    void setClock(std::shared_ptr<const core::Clock> clock) { _clock = std::move(clock); }
 
     // Used by the list: a card for the notification, with a close control when `uuid` is given.
     [[nodiscard]] QWidget* buildCard(std::shared_ptr<const Notification> notification,
@@ -97,6 +100,7 @@ private:
     ui_kit::animation::AnimationController _controller;
     std::vector<std::pair<QString, std::unique_ptr<core::PausableTimer>>> _timers;
     std::chrono::milliseconds _lifetime = itemLifetime;
+    std::shared_ptr<const core::Clock> _clock = std::make_shared<core::SystemClock>();
     QPointer<QWidget> _watchedWindow;  // where an unclaimed Esc arrives
 };
 

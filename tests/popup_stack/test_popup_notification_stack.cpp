@@ -2,6 +2,7 @@
 #include "popup_stack/popup_notification_stack.h"
 #include "popup_stack/popups_animated_list.h"
 #include "support/accessibility_events.h"
+#include "support/manual_clock.h"
 #include "theme/app_icon.h"
 #include "ui_kit/menu/menu_wrapper.h"
 
@@ -121,22 +122,27 @@ private Q_SLOTS:
     }
 
     void pressingHoldsTheCountdown() {
+        auto clock = std::make_shared<velmo::test::ManualClock>();
+        _stack->setClock(clock);
         _stack->setItemLifetime(400ms);
         const QString uuid = add(QStringLiteral("held"));
         auto* slot = _stack->slotOf(uuid);
-        QTest::qWait(150);
+        clock->advance(150ms);
         sendMouse(slot, QEvent::MouseButtonPress, cardCentre(uuid), Qt::LeftButton);
         QVERIFY(!_stack->timer(uuid)->isActive());
-        const auto ranBeforeHold = _stack->timer(uuid)->elapsed();
-        QVERIFY(ranBeforeHold > 0ms);
-        QTest::qWait(600);  // longer than the whole lifetime
+        QCOMPARE(_stack->timer(uuid)->elapsed(), 150ms);
+        clock->advance(600ms);  // longer than the whole lifetime
+        QCoreApplication::processEvents();
         QVERIFY(_stack->items().where(uuid));
-        QCOMPARE(_stack->timer(uuid)->elapsed(), ranBeforeHold);
+        QCOMPARE(_stack->timer(uuid)->elapsed(), 150ms);
         sendMouse(slot, QEvent::MouseButtonRelease, cardCentre(uuid), Qt::NoButton);
         QVERIFY(_stack->timer(uuid)->isActive());
         // It goes on with the rest of its time, not a fresh countdown.
-        QVERIFY(_stack->timer(uuid)->elapsed() >= ranBeforeHold);
-        QTRY_VERIFY_WITH_TIMEOUT(!_stack->items().where(uuid), 2000);
+        clock->advance(249ms);
+        QCoreApplication::processEvents();
+        QVERIFY(_stack->items().where(uuid));
+        clock->advance(1ms);
+        QTRY_VERIFY(!_stack->items().where(uuid));
     }
 
     void pressOnSpacingDoesNotHold() {
@@ -149,14 +155,18 @@ private Q_SLOTS:
     }
 
     void olderOfTwoLeavesFirst() {
+        auto clock = std::make_shared<velmo::test::ManualClock>();
+        _stack->setClock(clock);
         _stack->setItemLifetime(500ms);
         const QString older = add(QStringLiteral("older"));
-        QTest::qWait(200);
+        clock->advance(200ms);
         const QString newer = add(QStringLiteral("newer"));
         QCOMPARE(_stack->items()[0].uuid, newer);
-        QTRY_VERIFY_WITH_TIMEOUT(!_stack->items().where(older), 2000);
+        clock->advance(300ms);
+        QTRY_VERIFY(!_stack->items().where(older));
         QVERIFY(_stack->items().where(newer));
-        QTRY_VERIFY_WITH_TIMEOUT(!_stack->items().where(newer), 2000);
+        clock->advance(200ms);
+        QTRY_VERIFY(!_stack->items().where(newer));
     }
 
     void removeAllCancelsEveryTimer() {

@@ -9,6 +9,7 @@
 #include "ui_kit/utils/string_utils.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPromise>
@@ -21,6 +22,16 @@ using namespace velmo::ui_kit;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Returns once the future's end has reached the event loop's watchers: one set up now is told
+// after every watcher set up before it.
+template <class T>
+void deliveredTo(const QFuture<T>& future) {
+    QFutureWatcher<T> probe;
+    QSignalSpy finished(&probe, &QFutureWatcher<T>::finished);
+    probe.setFuture(future);
+    QVERIFY(finished.wait(2000));
+}
 
 // Counts requests and answers none of them.
 class CountingNetwork final : public QNetworkAccessManager {
@@ -215,7 +226,7 @@ private Q_SLOTS:
                                               [](const int&) { return new QLabel(); });
         promise.addResult(std::optional<int>());
         promise.finish();
-        QTest::qWait(50);
+        deliveredTo(promise.future());
         QCOMPARE(content.shows(), ServiceItemFutureContentBase::Shows::loader);
     }
 
@@ -232,7 +243,7 @@ private Q_SLOTS:
         }
         promise.addResult(std::optional<int>(1));
         promise.finish();
-        QTest::qWait(20);
+        deliveredTo(promise.future());
         QCOMPARE(built, 0);
     }
 

@@ -1,4 +1,5 @@
 #include "support/hover_events.h"
+#include "support/manual_animation_driver.h"
 #include "theme/app_theme.h"
 #include "ui_kit/gesture_area/gesture_area.h"
 #include "ui_kit/side_bar/app_side_bar.h"
@@ -14,6 +15,7 @@
 using namespace velmo;
 using namespace velmo::ui_kit;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -81,14 +83,26 @@ private Q_SLOTS:
         QCOMPARE(turns(), 0.75);
         QCOMPARE(_sideBar->entries().first()->labelOpacity(), 0.0);
         auto* toggle = _sideBar->toggleButton()->area();
-        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-        QCOMPARE(_extendedChanges, QList<bool>{true});
-        QTRY_VERIFY(_sideBar->width() > 120);
-        const int widthAtClick = _sideBar->width();
-        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-        QCOMPARE(_extendedChanges, (QList<bool>{true, false}));
-        QTest::qWait(30);
-        QVERIFY(_sideBar->width() <= widthAtClick);  // back from where it stood, no jump
+        {
+            velmo::test::ManualAnimationDriver driver;
+            QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+            QCOMPARE(_extendedChanges, QList<bool>{true});
+            driver.advanceBy(150ms);  // half way
+            QCoreApplication::processEvents();
+            const int widthAtClick = _sideBar->width();
+            QVERIFY2(widthAtClick > 120 && widthAtClick < 246,
+                     qPrintable(QString::number(widthAtClick)));
+            QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+            QCOMPARE(_extendedChanges, (QList<bool>{true, false}));
+            driver.advanceBy(32ms);
+            QCoreApplication::processEvents();
+            const int widthAfter = _sideBar->width();
+            // Back from where it stood, no jump to either end.
+            QVERIFY2(widthAfter < widthAtClick && widthAfter > 76,
+                     qPrintable(QString::number(widthAfter)));
+            driver.runWhile(
+                [this] { return _home->controller().animationController()->isAnimating(); });
+        }
         QTRY_COMPARE(_sideBar->width(), 76);
         QCOMPARE(turns(), 0.75);
 
@@ -151,9 +165,13 @@ private Q_SLOTS:
         _home->resize(1100, 800);
         QTRY_COMPARE(_sideBar->width(), 76);
         QCOMPARE(_extendedChanges, QList<bool>{false});
+        // Widening never extends it again by itself.
+        velmo::test::ManualAnimationDriver driver;
         _home->resize(1600, 800);
-        QTest::qWait(50);
+        driver.advanceBy(400ms);
+        QCoreApplication::processEvents();
         QCOMPARE(_sideBar->width(), 76);
+        QCOMPARE(_extendedChanges, QList<bool>{false});
     }
 
     void entryTapRunsItsActionThenSelects() {

@@ -7,43 +7,49 @@ namespace velmo::core {
 using std::chrono::milliseconds;
 
 PausableTimer::PausableTimer(milliseconds duration, std::function<void()> onExpired,
-                             QObject* parent)
-    : QObject(parent), _duration(duration), _onExpired(std::move(onExpired)) {
-    _timer.setSingleShot(true);
-    _timer.setTimerType(Qt::PreciseTimer);
-    connect(&_timer, &QTimer::timeout, this, &PausableTimer::onTimeout);
-}
+                             std::shared_ptr<const Clock> clock, QObject* parent)
+    : QObject(parent),
+      _duration(duration),
+      _onExpired(std::move(onExpired)),
+      _clock(std::move(clock)) {}
 
 void PausableTimer::start() {
-    if (_timer.isActive() || _expired || _cancelled) {
+    if (_timer || _expired || _cancelled) {
         return;
     }
-    _runClock.start();
-    _timer.start(std::max(milliseconds{0}, _duration - _elapsedBeforeRun));
+    _runStart = _clock->steadyNow();
+    _timer = _clock->startTimer(std::max(milliseconds{0}, _duration - _elapsedBeforeRun),
+                                [this] { onTimeout(); });
 }
 
 void PausableTimer::pause() {
-    if (!_timer.isActive()) {
+    if (!_timer) {
         return;
     }
-    _timer.stop();
-    _elapsedBeforeRun += milliseconds{_runClock.elapsed()};
+    _elapsedBeforeRun += runningTime();
+    _timer.reset();
 }
 
 void PausableTimer::cancel() {
-    _timer.stop();
+    _timer.reset();
     _cancelled = true;
 }
 
 milliseconds PausableTimer::elapsed() const {
     auto total = _elapsedBeforeRun;
-    if (_timer.isActive()) {
-        total += milliseconds{_runClock.elapsed()};
+    if (_timer) {
+        total += runningTime();
     }
     return std::min(total, _duration);
 }
 
+milliseconds PausableTimer::runningTime() const {
+    return std::chrono::duration_cast<milliseconds>(_clock->steadyNow() - _runStart);
+}
+
 void PausableTimer::onTimeout() {
+    // A clock's timer may be dropped from inside its own timeout.
+    _timer.reset();
     _elapsedBeforeRun = _duration;
     _expired = true;
     if (_onExpired) {

@@ -2,12 +2,14 @@
 // countdown, pause keeps the elapsed time, cancel ends it for good.
 #pragma once
 
-#include <QElapsedTimer>
+#include "core/utilities/clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velmo::core {
 
@@ -16,6 +18,7 @@ class PausableTimer final : public QObject {
 
 public:
     PausableTimer(std::chrono::milliseconds duration, std::function<void()> onExpired,
+                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
                   QObject* parent = nullptr);
 
     // Starts or resumes the countdown; does nothing while running, after expiry or cancel.
@@ -25,7 +28,7 @@ public:
     // Ends the timer for good; it never fires afterwards.
     void cancel();
 
-    [[nodiscard]] bool isActive() const { return _timer.isActive(); }
+    [[nodiscard]] bool isActive() const { return _timer != nullptr; }
     [[nodiscard]] bool isExpired() const { return _expired; }
     [[nodiscard]] bool isCancelled() const { return _cancelled; }
     [[nodiscard]] std::chrono::milliseconds elapsed() const;
@@ -33,12 +36,15 @@ public:
 
 private:
     void onTimeout();
+    [[nodiscard]] std::chrono::milliseconds runningTime() const;
 
     std::chrono::milliseconds _duration;
     std::chrono::milliseconds _elapsedBeforeRun{0};
     std::function<void()> _onExpired;
-    QTimer _timer;
-    QElapsedTimer _runClock;
+    std::shared_ptr<const Clock> _clock;
+    // The countdown while running.
+    std::unique_ptr<Clock::Timer> _timer;
+    Clock::SteadyPoint _runStart;
     bool _expired = false;
     bool _cancelled = false;
 };

@@ -96,7 +96,7 @@ void TestGeneralScreen::cleanup() {
 void TestGeneralScreen::show(const domain::DeviceConnectionData& data) {
     _useCase->values.add(data);
     QTRY_VERIFY(_screen->content()->isVisible());
-    QTest::qWait(20);  // lets the layouts settle
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TestGeneralScreen::grab(const QString& name) {
