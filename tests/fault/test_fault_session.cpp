@@ -298,7 +298,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(navigation->signInPages, 1);
         QTRY_VERIFY(!_preferences->isAuthorized());
-        QTest::qWait(300);  // room for a second sign-out, were there one
+        // Every sign-out started has run to its end: a second one would have shown by now.
+        QVERIFY(test::finishDetachedTasks());
         QCOMPARE(navigation->signInPages, 1);
         QCOMPARE(locator.scopeCount(), 2);
         QCOMPARE(store->removals, 1);

@@ -78,7 +78,9 @@ private Q_SLOTS:
         QTRY_COMPARE(log->calls.count(u"home"_s), 1);
         QVERIFY(!scopes->pushAuth());  // a second push (a late start-up decision, say) is refused
         QTRY_COMPARE(log->calls.count(u"signIn"_s), 2);
-        QTest::qWait(400);  // the first attempt has finished by now
+        // Both attempts over, and what the first one's end set going has run.
+        QTRY_COMPARE(auth->finishedAttempts, 2);
+        test::spinEventLoop(5);
         QCOMPARE(log->calls.count(u"home"_s), 1);
         QCOMPARE(providers, 1);
         QCOMPARE(locator.scopeCount(), 3);
@@ -99,8 +101,11 @@ private Q_SLOTS:
         QCOMPARE(navigation->signInPages, 1);
         QCOMPARE(client.statusListenerCount(), std::size_t(0));
         QTRY_COMPARE(server.open(), 0);
+        // No retry is left to open a new one: the client's state stays where sign-out left it.
+        const auto statusAfterSignOut = client.streamStatus();
         clock->advance(30s);
-        QTest::qWait(100);
+        test::spinEventLoop(5);
+        QCOMPARE(client.streamStatus(), statusAfterSignOut);
         QCOMPARE(server.accepted(), 1);
         bloc->close();
         vpn->release(false);  // lets checks still waiting finish

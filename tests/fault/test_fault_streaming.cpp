@@ -136,8 +136,10 @@ private Q_SLOTS:
         QTRY_COMPARE(states.last(), RpcStreamStatus::waitingToRetry);
         f.tick(5);
         f.tick(3);
-        QTest::qWait(50);
-        QCOMPARE(f.server.accepted(), 2);  // nothing opens while offline
+        test::spinEventLoop(5);
+        // Nothing opens while offline: no attempt has even started.
+        QCOMPARE(states.last(), RpcStreamStatus::waitingToRetry);
+        QCOMPARE(f.server.accepted(), 2);
 
         f.monitor->report(core::ConnectivityReading::wifi);
         f.tick();
@@ -147,7 +149,7 @@ private Q_SLOTS:
         // Leaves nothing running: the VPN checks still waiting, the closing of the connection.
         f.provider->dispose();
         f.vpn->release(false);
-        QTest::qWait(100);
+        QVERIFY(test::finishDetachedTasks());
     }
 };
 

@@ -65,6 +65,7 @@ public:
         const auto failure = signInFailure;
         const int attempt = ++_attempts;
         co_await core::delay(signInDuration);
+        ++finishedAttempts;
         if (attempt <= _cancelledUpTo && honourCancel) {
             throw core::OperationCancelledException();
         }
@@ -92,6 +93,8 @@ public:
     bool honourCancel = true;
     std::exception_ptr signInFailure;
     std::chrono::milliseconds signInDuration{10};
+    // Attempts whose wait is over, whatever they then gave.
+    int finishedAttempts = 0;
 
 private:
     std::shared_ptr<CallLog> _log;

@@ -321,7 +321,8 @@ void TestRpcClient::streamingConnectsOnFirstFrame() {
              (QList<RpcStreamStatus>{RpcStreamStatus::connecting, RpcStreamStatus::connected}));
     // A second opening while a socket exists does nothing.
     QVERIFY(!failureOf(f.client->openStream()));
-    QTest::qWait(50);
+    test::spinEventLoop(5);
+    QCOMPARE(recorder.seen.size(), 2);  // no new connecting
     QCOMPARE(server.sockets().size(), 1);
     QCOMPARE(server.received().size(), 1);  // the ping is the only frame; no keep-alive
 }
@@ -471,7 +472,7 @@ void TestRpcClient::networkLossClosesTheConnection() {
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
 
     changes.add(core::ConnectivityReading::wifi);
-    QTest::qWait(50);
+    test::spinEventLoop(5);
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
     changes.add(core::ConnectivityReading::none);
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::disconnected);

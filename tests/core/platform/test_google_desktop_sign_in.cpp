@@ -248,7 +248,7 @@ private Q_SLOTS:
         auto attempt = std::make_shared<Outcome<std::optional<GoogleAccount>>>();
         [[maybe_unused]] auto running = capture(_signIn->signIn(), attempt);
         QTRY_COMPARE(_browser->opened.size(), 1);
-        QTest::qWait(20);
+        spinEventLoop(5);
         QVERIFY(!attempt->finished);
         const auto link = _signIn->signInLink();
         QVERIFY(link);
@@ -269,18 +269,19 @@ private Q_SLOTS:
         QVERIFY(listener.listen(std::chrono::seconds(30)));
         const QUrl uri(listener.redirectUri());
         std::vector<std::unique_ptr<QTcpSocket>> flood;
-        for (int i = 0; i < 40; ++i) {
-            flood.push_back(std::make_unique<QTcpSocket>());
-            flood.back()->connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
-            QVERIFY(flood.back()->waitForConnected(5000));
-            QTest::qWait(2);  // accepted in this order
-        }
         const auto open = [&flood] {
             return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
                 return socket->state() == QAbstractSocket::ConnectedState;
             });
         };
-        QTRY_COMPARE(open(), long(LoopbackRedirectListener::maxWaitingConnections));
+        const long cap = LoopbackRedirectListener::maxWaitingConnections;
+        for (long i = 1; i <= 40; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
+            QVERIFY(flood.back()->waitForConnected(5000));
+            // Taken in before the next one comes, so that "oldest" means the first sent.
+            QTRY_COMPARE(open(), std::min(i, cap));
+        }
         QCOMPARE(flood.back()->state(), QAbstractSocket::ConnectedState);  // the newest stay
         QCOMPARE(flood.front()->state(), QAbstractSocket::UnconnectedState);
 
