@@ -1,9 +1,9 @@
 // Decoding a "devices.myDevices" answer of 10,000 devices into wire UserDevice values, as the
 // client does, next to a plain QJsonDocument::fromJson of the same bytes in the same run. Prints
-// both and their ratio, and for comparison the way through a value tree (rpc::parseJson).
+// both and their ratio, and for comparison the way through a value tree (core::parseJson).
+#include "core/utilities/json.h"
 #include "protocol/velmo_be_client.h"
 #include "rpc/codec.h"
-#include "rpc/json.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -56,7 +56,7 @@ int main() {
         best(rounds, [&] { sink += QJsonDocument::fromJson(bytes).array().size(); });
     const double tree = best(rounds, [&] {
         const auto devices = rpc::codec::readList<protocol::devices::UserDevice>(
-            rpc::parseJson(bytes), [](const rpc::JsonValue& element) {
+            core::parseJson(bytes), [](const core::JsonValue& element) {
                 return protocol::devices::UserDevice::fromJson(element.toMap());
             });
         sink += devices.size();

@@ -1,7 +1,7 @@
-// Reading one JSON object of 100,000 keys with rpc::parseJson, next to QJsonDocument::fromJson of
+// Reading one JSON object of 100,000 keys with core::parseJson, next to QJsonDocument::fromJson of
 // the same bytes in the same run. The reader must stay linear in the number of keys: its ratio to
 // fromJson stays below 2. Prints both and their ratio.
-#include "rpc/json.h"
+#include "core/utilities/json.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -47,11 +47,11 @@ int main() {
     qsizetype sink = 0;
     const double reference =
         best(rounds, [&] { sink += QJsonDocument::fromJson(bytes).object().size(); });
-    const double parsing = best(rounds, [&] { sink += rpc::parseJson(bytes).toMap().size(); });
+    const double parsing = best(rounds, [&] { sink += core::parseJson(bytes).toMap().size(); });
     std::printf("object: %lld bytes, %d keys (checksum %lld)\n",
                 static_cast<long long>(bytes.size()), keys, static_cast<long long>(sink));
     std::printf("QJsonDocument::fromJson: %8.2f ms\n", reference);
-    std::printf("rpc::parseJson:          %8.2f ms\n", parsing);
+    std::printf("core::parseJson:         %8.2f ms\n", parsing);
     std::printf("ratio (parseJson / fromJson): %5.2f (budget: below 2)\n", parsing / reference);
     return 0;
 }

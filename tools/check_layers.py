@@ -34,8 +34,8 @@ ALLOWED = {
 FLOORS = {
     "core": [
         "config/limits.h",  # the caps on waits and sizes: plain constants
+        "exception",  # plain types, so that the utilities (the JSON reader) may throw them
         "utilities",
-        "exception",
         "platform",  # files, folders and desktop settings; the Win32 and Linux code below them
         "crash",
         "logging",

@@ -86,7 +86,7 @@ class Model:
         if base.startswith("List<"):
             inner = base[5:-1]
             return ("::velmo::rpc::codec::readList<" + self.cpp_type(inner) + ">(" + value +
-                    ", [](const ::velmo::rpc::JsonValue& element) { return " +
+                    ", [](const ::velmo::core::JsonValue& element) { return " +
                     self.qualified(inner) + "::fromJson(::velmo::rpc::codec::asObject(element, u\"" +
                     inner + "\")); })"), False
         return (self.qualified(base) + "::fromJson(::velmo::rpc::codec::asObject(" + value +
@@ -113,7 +113,7 @@ class Model:
         if base.startswith("List<"):
             inner = base[5:-1]
             return ("::velmo::rpc::codec::readList<" + self.cpp_type(inner) + ">(reader, "
-                    "[](::velmo::rpc::JsonReader& element) { return " + self.qualified(inner) +
+                    "[](::velmo::core::JsonReader& element) { return " + self.qualified(inner) +
                     "::readJson(element); })"), False
         return self.qualified(base) + "::readJson(reader)", False
 
@@ -126,7 +126,7 @@ class Model:
 
     def write_expr(self, base, value):
         if base in ("String", "int", "double", "bool"):
-            return "::velmo::rpc::JsonValue(" + value + ")"
+            return "::velmo::core::JsonValue(" + value + ")"
         if base == "DateTime":
             return "::velmo::rpc::codec::fromDateTime(" + value + ")"
         if base == "ByteData":
@@ -136,12 +136,12 @@ class Model:
         if base == "UuidValue":
             return "::velmo::rpc::codec::fromUuid(" + value + ")"
         if base in self.enums:
-            return "::velmo::rpc::JsonValue(static_cast<qint64>(" + value + "))"
+            return "::velmo::core::JsonValue(static_cast<qint64>(" + value + "))"
         if base.startswith("List<"):
             inner = base[5:-1]
             return ("::velmo::rpc::codec::writeList(" + value + ", [](const auto& element) { return " +
                     self.write_expr(inner, "element") + "; })")
-        return "::velmo::rpc::JsonValue(" + value + ".toJson())"
+        return "::velmo::core::JsonValue(" + value + ".toJson())"
 
 
 def ordered_classes(s):
@@ -169,7 +169,7 @@ def gen_header(model, s):
     pkg = s["package"]
     ns = model.ns(pkg)[2:]
     out = [HEADER_NOTE, "#pragma once\n\n"]
-    out.append('#include "rpc/codec.h"\n#include "rpc/rpc_client.h"\n#include "rpc/rpc_exceptions.h"\n'
+    out.append('#include "core/exception/format_exception.h"\n#include "rpc/codec.h"\n#include "rpc/rpc_client.h"\n#include "rpc/rpc_exceptions.h"\n'
                '#include "rpc/serialization_manager.h"\n')
     for dep in s.get("handsOn", []):
         out.append('#include "protocol/' + dep + '.h"\n')
@@ -193,11 +193,11 @@ def gen_header(model, s):
         params = ", ".join(model.cpp_type(t) + " " + ident(k) for k, t in c["fields"])
         out.append("    " + ("explicit " if len(c["fields"]) == 1 else "") + name + "(" + params + ");\n\n")
         out.append("    // Throws FormatException when a required value is absent or a value has the wrong form.\n")
-        out.append("    [[nodiscard]] static " + name + " fromJson(const ::velmo::rpc::JsonObject& json);\n")
+        out.append("    [[nodiscard]] static " + name + " fromJson(const ::velmo::core::JsonObject& json);\n")
         out.append("    // The same from JSON text: the value at the reader, which moves past it.\n")
-        out.append("    [[nodiscard]] static " + name + " readJson(::velmo::rpc::JsonReader& reader);\n")
+        out.append("    [[nodiscard]] static " + name + " readJson(::velmo::core::JsonReader& reader);\n")
         out.append("    // Every key in declaration order; absent values as null.\n")
-        out.append("    [[nodiscard]] ::velmo::rpc::JsonObject toJson() const;\n\n")
+        out.append("    [[nodiscard]] ::velmo::core::JsonObject toJson() const;\n\n")
         for k, t in c["fields"]:
             out.append("    [[nodiscard]] const " + model.cpp_type(t) + "& " + ident(k) +
                        "() const { return _" + k + "; }\n")
@@ -213,7 +213,7 @@ def gen_header(model, s):
     out.append("// The registry of this package.\n")
     out.append("class Protocol final : public ::velmo::rpc::SerializationManager {\npublic:\n"
                "    [[nodiscard]] static const Protocol& instance();\n"
-               "    [[nodiscard]] std::any deserializeByClassName(const ::velmo::rpc::JsonValue& object) const override;\n"
+               "    [[nodiscard]] std::any deserializeByClassName(const ::velmo::core::JsonValue& object) const override;\n"
                "    [[nodiscard]] std::exception_ptr asBackendException(const std::any& value) const override;\n"
                "};\n\n")
 
@@ -283,13 +283,13 @@ def gen_source(model, s):
         inits = ", ".join("_" + k + "(std::move(" + ident(k) + "))" for k, _ in fields)
         out.append(name + "::" + name + "(" + params + ")\n    : " + inits + " {}\n\n")
 
-        out.append(name + " " + name + "::fromJson(const ::velmo::rpc::JsonObject& json) {\n")
+        out.append(name + " " + name + "::fromJson(const ::velmo::core::JsonObject& json) {\n")
         for k, t in fields:
             optional = t.endswith("?")
             base = t[:-1] if optional else t
             value = "json.value(\"" + k + "\"_L1)"
             var = "v_" + k
-            out.append("    const ::velmo::rpc::JsonValue " + var + " = " + value + ";\n")
+            out.append("    const ::velmo::core::JsonValue " + var + " = " + value + ";\n")
             out.append("    " + model.read_optional(base, var, "f_" + k))
             if not optional:
                 out.append("    if (!f_" + k + ") {\n        ::velmo::rpc::codec::throwMissing(\"" + k +
@@ -297,7 +297,7 @@ def gen_source(model, s):
         args = ", ".join(("f_" + k) if t.endswith("?") else ("*f_" + k) for k, t in fields)
         out.append("    return " + name + "(" + args + ");\n}\n\n")
 
-        out.append(name + " " + name + "::readJson(::velmo::rpc::JsonReader& reader) {\n")
+        out.append(name + " " + name + "::readJson(::velmo::core::JsonReader& reader) {\n")
         out.append("    ::velmo::rpc::codec::enterObject(reader, u\"" + name + "\");\n")
         for k, t in fields:
             out.append("    std::optional<" + model.cpp_type(t.rstrip("?")) + "> f_" + k + ";\n")
@@ -315,13 +315,13 @@ def gen_source(model, s):
                           for k, t in fields)
         out.append("    return " + name + "(" + moved + ");\n}\n\n")
 
-        out.append("::velmo::rpc::JsonObject " + name + "::toJson() const {\n    ::velmo::rpc::JsonObject json;\n")
+        out.append("::velmo::core::JsonObject " + name + "::toJson() const {\n    ::velmo::core::JsonObject json;\n")
         for k, t in fields:
             optional = t.endswith("?")
             base = t[:-1] if optional else t
             if optional:
                 out.append("    json.insert(\"" + k + "\"_L1, _" + k + " ? " + model.write_expr(base, "(*_" + k + ")") +
-                           " : ::velmo::rpc::JsonValue(nullptr));\n")
+                           " : ::velmo::core::JsonValue(nullptr));\n")
             else:
                 out.append("    json.insert(\"" + k + "\"_L1, " + model.write_expr(base, "_" + k) + ");\n")
         out.append("    return json;\n}\n\n")
@@ -343,7 +343,7 @@ def gen_source(model, s):
             ret = model.cpp_type(ep["returns"]) if ep["returns"] else "void"
             if ep["returns"]:
                 out.append(ret + " " + cls + "::readResult(QByteArrayView text) {\n")
-                out.append("    ::velmo::rpc::JsonReader reader(text);\n")
+                out.append("    ::velmo::core::JsonReader reader(text);\n")
                 optional = ep["returns"].endswith("?")
                 base = ep["returns"].rstrip("?")
                 out.append("    const std::optional<" + model.cpp_type(base) + "> value = " +
@@ -351,7 +351,7 @@ def gen_source(model, s):
                 if optional:
                     out.append("    return value;\n}\n\n")
                 else:
-                    out.append("    if (!value) {\n        throw ::velmo::rpc::FormatException(u\"No " + base +
+                    out.append("    if (!value) {\n        throw ::velmo::core::FormatException(u\"No " + base +
                                " in this value\"_s);\n    }\n    return *value;\n}\n\n")
             out.append("QCoro::Task<" + ret + "> " + cls + "::call(" + params + ") {\n")
             out.append("    ::velmo::rpc::RpcArguments arguments;\n")
@@ -397,13 +397,13 @@ def gen_required_read(model, type_name, value, wrap, indent=""):
     if optional:
         return out + indent + "    return " + wrap("value") + ";\n"
     return (out + indent + "    if (!value) {\n" + indent +
-            "        throw ::velmo::rpc::FormatException(u\"No " + base + " in this value\"_s);\n" +
+            "        throw ::velmo::core::FormatException(u\"No " + base + " in this value\"_s);\n" +
             indent + "    }\n" + indent + "    return " + wrap("*value") + ";\n")
 
 
 def gen_protocol_source(model, s, out):
     out.append("const Protocol& Protocol::instance() {\n    static const Protocol protocol;\n    return protocol;\n}\n\n")
-    out.append("std::any Protocol::deserializeByClassName(const ::velmo::rpc::JsonValue& object) const {\n"
+    out.append("std::any Protocol::deserializeByClassName(const ::velmo::core::JsonValue& object) const {\n"
                "    const ClassTagged tagged = splitClassTagged(object);\n")
     for dep in s.get("handsOn", []):
         prefix = model.schemas[dep]["module"] + "."

@@ -1,6 +1,6 @@
 #include "rpc/codec.h"
 
-#include "rpc/rpc_exceptions.h"
+#include "core/exception/format_exception.h"
 
 #include <QRegularExpression>
 
@@ -10,7 +10,7 @@ namespace velmo::rpc::codec {
 
 namespace {
 
-QString typeName(const JsonValue& value) {
+QString typeName(const core::JsonValue& value) {
     switch (value.type()) {
         case QCborValue::Integer:
             return u"integer"_s;
@@ -32,17 +32,17 @@ QString typeName(const JsonValue& value) {
     }
 }
 
-[[noreturn]] void wrongType(QStringView expected, const JsonValue& value) {
-    throw FormatException(u"Expected "_s + expected + u", got "_s + typeName(value));
+[[noreturn]] void wrongType(QStringView expected, const core::JsonValue& value) {
+    throw core::FormatException(u"Expected "_s + expected + u", got "_s + typeName(value));
 }
 
 }  // namespace
 
-bool isAbsent(const JsonValue& value) {
+bool isAbsent(const core::JsonValue& value) {
     return value.isNull() || value.isUndefined();
 }
 
-JsonObject asObject(const JsonValue& value, QStringView what) {
+core::JsonObject asObject(const core::JsonValue& value, QStringView what) {
     if (!value.isMap()) {
         const QString expected = u"an object for "_s + what;
         wrongType(expected, value);
@@ -50,7 +50,7 @@ JsonObject asObject(const JsonValue& value, QStringView what) {
     return value.toMap();
 }
 
-JsonArray asArray(const JsonValue& value, QStringView what) {
+core::JsonArray asArray(const core::JsonValue& value, QStringView what) {
     if (!value.isArray()) {
         const QString expected = u"an array for "_s + what;
         wrongType(expected, value);
@@ -58,22 +58,22 @@ JsonArray asArray(const JsonValue& value, QStringView what) {
     return value.toArray();
 }
 
-JsonValue member(const JsonObject& object, QLatin1StringView key) {
+core::JsonValue member(const core::JsonObject& object, QLatin1StringView key) {
     return object.value(key);
 }
 
 void throwMissing(QLatin1StringView key) {
-    throw FormatException(u"Required value \""_s + key + u"\" is missing or null"_s);
+    throw core::FormatException(u"Required value \""_s + key + u"\" is missing or null"_s);
 }
 
-QString toText(const JsonValue& value) {
+QString toText(const core::JsonValue& value) {
     if (!value.isString()) {
         wrongType(u"text", value);
     }
     return value.toString();
 }
 
-qint64 toInt(const JsonValue& value) {
+qint64 toInt(const core::JsonValue& value) {
     // 1.0 is a real, not an integer: the reader keeps the difference.
     if (!value.isInteger()) {
         wrongType(u"an integer", value);
@@ -81,7 +81,7 @@ qint64 toInt(const JsonValue& value) {
     return value.toInteger();
 }
 
-double toReal(const JsonValue& value) {
+double toReal(const core::JsonValue& value) {
     if (value.isInteger()) {
         return static_cast<double>(value.toInteger());
     }
@@ -91,18 +91,18 @@ double toReal(const JsonValue& value) {
     return value.toDouble();
 }
 
-bool toBool(const JsonValue& value) {
+bool toBool(const core::JsonValue& value) {
     if (!value.isBool()) {
         wrongType(u"a boolean", value);
     }
     return value.toBool();
 }
 
-std::optional<DateTime> toDateTime(const JsonValue& value) {
+std::optional<DateTime> toDateTime(const core::JsonValue& value) {
     return DateTime::parse(toText(value));
 }
 
-std::optional<QByteArray> toBytes(const JsonValue& value) {
+std::optional<QByteArray> toBytes(const core::JsonValue& value) {
     const QString text = toText(value);
     static constexpr qsizetype prefix = 8;   // "decode('"
     static constexpr qsizetype suffix = 12;  // "', 'base64')"
@@ -118,86 +118,87 @@ std::optional<QByteArray> toBytes(const JsonValue& value) {
     return decoded.decoded;
 }
 
-std::chrono::milliseconds toDuration(const JsonValue& value) {
+std::chrono::milliseconds toDuration(const core::JsonValue& value) {
     return std::chrono::milliseconds(toInt(value));
 }
 
-QUuid toUuid(const JsonValue& value) {
+QUuid toUuid(const core::JsonValue& value) {
     static const QRegularExpression canonical(
         u"^(?:[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}|"
         "00000000-0000-0000-0000-000000000000)$"_s,
         QRegularExpression::CaseInsensitiveOption);
     const QString text = toText(value);
     if (!canonical.match(text).hasMatch()) {
-        throw FormatException(u"Not a valid UUID"_s);
+        throw core::FormatException(u"Not a valid UUID"_s);
     }
     return QUuid::fromString(text);
 }
 
-qint64 toIndex(const JsonValue& value) {
+qint64 toIndex(const core::JsonValue& value) {
     return toInt(value);
 }
 
-void enterObject(JsonReader& reader, QStringView what) {
-    if (reader.peek() != JsonReader::Token::object) {
+void enterObject(core::JsonReader& reader, QStringView what) {
+    if (reader.peek() != core::JsonReader::Token::object) {
         (void)asObject(reader.readValue(), what);
     }
     reader.enterObject();
 }
 
-QString readText(JsonReader& reader) {
-    if (reader.peek() == JsonReader::Token::string) {
+QString readText(core::JsonReader& reader) {
+    if (reader.peek() == core::JsonReader::Token::string) {
         return reader.readString();
     }
     return toText(reader.readValue());
 }
 
-qint64 readInt(JsonReader& reader) {
+qint64 readInt(core::JsonReader& reader) {
     return toInt(reader.readValue());
 }
 
-double readReal(JsonReader& reader) {
+double readReal(core::JsonReader& reader) {
     return toReal(reader.readValue());
 }
 
-bool readBool(JsonReader& reader) {
+bool readBool(core::JsonReader& reader) {
     return toBool(reader.readValue());
 }
 
-std::optional<DateTime> readDateTime(JsonReader& reader) {
+std::optional<DateTime> readDateTime(core::JsonReader& reader) {
     return DateTime::parse(readText(reader));
 }
 
-std::optional<QByteArray> readBytes(JsonReader& reader) {
+std::optional<QByteArray> readBytes(core::JsonReader& reader) {
     return toBytes(reader.readValue());
 }
 
-std::chrono::milliseconds readDuration(JsonReader& reader) {
+std::chrono::milliseconds readDuration(core::JsonReader& reader) {
     return toDuration(reader.readValue());
 }
 
-QUuid readUuid(JsonReader& reader) {
+QUuid readUuid(core::JsonReader& reader) {
     return toUuid(reader.readValue());
 }
 
-qint64 readIndex(JsonReader& reader) {
+qint64 readIndex(core::JsonReader& reader) {
     return toIndex(reader.readValue());
 }
 
-JsonValue fromDateTime(const DateTime& value) {
-    return JsonValue(value.toIso8601());
+core::JsonValue fromDateTime(const DateTime& value) {
+    return core::JsonValue(value.toIso8601());
 }
 
-JsonValue fromBytes(const QByteArray& value) {
-    return JsonValue(u"decode('"_s + QString::fromLatin1(value.toBase64()) + u"', 'base64')"_s);
+core::JsonValue fromBytes(const QByteArray& value) {
+    return core::JsonValue(u"decode('"_s + QString::fromLatin1(value.toBase64()) +
+                           u"', 'base64')"_s);
 }
 
-JsonValue fromDuration(std::chrono::milliseconds value) {
-    return JsonValue(static_cast<qint64>(value.count()));
+core::JsonValue fromDuration(std::chrono::milliseconds value) {
+    return core::JsonValue(static_cast<qint64>(value.count()));
 }
 
-JsonValue fromUuid(const QUuid& value) {
-    return JsonValue(value.toString(QUuid::WithoutBraces));
+core::JsonValue fromUuid(const QUuid& value) {
+    return core::JsonValue(value.toString(QUuid::WithoutBraces));
 }
 
 }  // namespace velmo::rpc::codec

@@ -2,8 +2,8 @@
 // Readers throw FormatException; an optional reader gives nothing for null or a missing key.
 #pragma once
 
+#include "core/utilities/json.h"
 #include "rpc/date_time.h"
-#include "rpc/json.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,55 +15,57 @@
 
 namespace velmo::rpc::codec {
 
-[[nodiscard]] bool isAbsent(const JsonValue& value);
+[[nodiscard]] bool isAbsent(const core::JsonValue& value);
 
 // The object, or a FormatException naming `what`.
-[[nodiscard]] JsonObject asObject(const JsonValue& value, QStringView what);
-[[nodiscard]] JsonArray asArray(const JsonValue& value, QStringView what);
+[[nodiscard]] core::JsonObject asObject(const core::JsonValue& value, QStringView what);
+[[nodiscard]] core::JsonArray asArray(const core::JsonValue& value, QStringView what);
 
 // Member `key`; undefined when missing.
-[[nodiscard]] JsonValue member(const JsonObject& object, QLatin1StringView key);
+[[nodiscard]] core::JsonValue member(const core::JsonObject& object, QLatin1StringView key);
 
 // Fails because a required value is absent.
 [[noreturn]] void throwMissing(QLatin1StringView key);
 
-[[nodiscard]] QString toText(const JsonValue& value);
-[[nodiscard]] qint64 toInt(const JsonValue& value);
-[[nodiscard]] double toReal(const JsonValue& value);
-[[nodiscard]] bool toBool(const JsonValue& value);
-[[nodiscard]] std::optional<DateTime> toDateTime(const JsonValue& value);  // unparsable: nothing
-[[nodiscard]] std::optional<QByteArray> toBytes(const JsonValue& value);   // "null"/bad: nothing
-[[nodiscard]] std::chrono::milliseconds toDuration(const JsonValue& value);
-[[nodiscard]] QUuid toUuid(const JsonValue& value);
+[[nodiscard]] QString toText(const core::JsonValue& value);
+[[nodiscard]] qint64 toInt(const core::JsonValue& value);
+[[nodiscard]] double toReal(const core::JsonValue& value);
+[[nodiscard]] bool toBool(const core::JsonValue& value);
+// Nothing for text that is not a date-time.
+[[nodiscard]] std::optional<DateTime> toDateTime(const core::JsonValue& value);
+// Nothing for "null" or text that is not the wire's base64 form.
+[[nodiscard]] std::optional<QByteArray> toBytes(const core::JsonValue& value);
+[[nodiscard]] std::chrono::milliseconds toDuration(const core::JsonValue& value);
+[[nodiscard]] QUuid toUuid(const core::JsonValue& value);
 // An enumeration index: must be a JSON integer.
-[[nodiscard]] qint64 toIndex(const JsonValue& value);
+[[nodiscard]] qint64 toIndex(const core::JsonValue& value);
 
-[[nodiscard]] JsonValue fromDateTime(const DateTime& value);
-[[nodiscard]] JsonValue fromBytes(const QByteArray& value);
-[[nodiscard]] JsonValue fromDuration(std::chrono::milliseconds value);
-[[nodiscard]] JsonValue fromUuid(const QUuid& value);
+[[nodiscard]] core::JsonValue fromDateTime(const DateTime& value);
+[[nodiscard]] core::JsonValue fromBytes(const QByteArray& value);
+[[nodiscard]] core::JsonValue fromDuration(std::chrono::milliseconds value);
+[[nodiscard]] core::JsonValue fromUuid(const QUuid& value);
 
 template <class T, class F>
-[[nodiscard]] JsonValue fromOptional(const std::optional<T>& value, F&& encode) {
-    return value ? JsonValue(encode(*value)) : JsonValue(nullptr);
+[[nodiscard]] core::JsonValue fromOptional(const std::optional<T>& value, F&& encode) {
+    return value ? core::JsonValue(encode(*value)) : core::JsonValue(nullptr);
 }
 
 // The same readers straight from JSON text, for the value at the reader; a null is the caller's
 // to handle. Each fails on the same values as its counterpart above.
-void enterObject(JsonReader& reader, QStringView what);
-[[nodiscard]] QString readText(JsonReader& reader);
-[[nodiscard]] qint64 readInt(JsonReader& reader);
-[[nodiscard]] double readReal(JsonReader& reader);
-[[nodiscard]] bool readBool(JsonReader& reader);
-[[nodiscard]] std::optional<DateTime> readDateTime(JsonReader& reader);
-[[nodiscard]] std::optional<QByteArray> readBytes(JsonReader& reader);
-[[nodiscard]] std::chrono::milliseconds readDuration(JsonReader& reader);
-[[nodiscard]] QUuid readUuid(JsonReader& reader);
-[[nodiscard]] qint64 readIndex(JsonReader& reader);
+void enterObject(core::JsonReader& reader, QStringView what);
+[[nodiscard]] QString readText(core::JsonReader& reader);
+[[nodiscard]] qint64 readInt(core::JsonReader& reader);
+[[nodiscard]] double readReal(core::JsonReader& reader);
+[[nodiscard]] bool readBool(core::JsonReader& reader);
+[[nodiscard]] std::optional<DateTime> readDateTime(core::JsonReader& reader);
+[[nodiscard]] std::optional<QByteArray> readBytes(core::JsonReader& reader);
+[[nodiscard]] std::chrono::milliseconds readDuration(core::JsonReader& reader);
+[[nodiscard]] QUuid readUuid(core::JsonReader& reader);
+[[nodiscard]] qint64 readIndex(core::JsonReader& reader);
 
 template <class T, class F>
-[[nodiscard]] QList<T> readList(JsonReader& reader, F&& readElement) {
-    if (reader.peek() != JsonReader::Token::array) {
+[[nodiscard]] QList<T> readList(core::JsonReader& reader, F&& readElement) {
+    if (reader.peek() != core::JsonReader::Token::array) {
         (void)asArray(reader.readValue(), u"a list");
     }
     QList<T> list;
@@ -75,8 +77,8 @@ template <class T, class F>
 }
 
 template <class T, class F>
-[[nodiscard]] QList<T> readList(const JsonValue& value, F&& readElement) {
-    const JsonArray array = asArray(value, u"a list");
+[[nodiscard]] QList<T> readList(const core::JsonValue& value, F&& readElement) {
+    const core::JsonArray array = asArray(value, u"a list");
     QList<T> list;
     list.reserve(array.size());
     for (const auto& element : array) {
@@ -86,8 +88,8 @@ template <class T, class F>
 }
 
 template <class T, class F>
-[[nodiscard]] JsonValue writeList(const QList<T>& list, F&& writeElement) {
-    JsonArray array;
+[[nodiscard]] core::JsonValue writeList(const QList<T>& list, F&& writeElement) {
+    core::JsonArray array;
     for (const T& element : list) {
         array.append(writeElement(element));
     }

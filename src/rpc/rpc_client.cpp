@@ -2,6 +2,7 @@
 
 #include "core/async/delete_later.h"
 #include "core/async/tasks.h"
+#include "core/exception/format_exception.h"
 #include "core/logging/log_categories.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
@@ -107,7 +108,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
             key = co_await _keyProvider->get();
         }
         // Arguments first, in declaration order, then the key, then the method.
-        JsonObject body;
+        core::JsonObject body;
         for (const auto& [name, value] : arguments) {
             body.insert(name, value);
         }
@@ -122,7 +123,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         const std::unique_ptr<QNetworkReply, DeleteLater> reply(
-            _network->post(request, writeJson(body)));
+            _network->post(request, core::writeJson(body)));
 
         QNetworkReply* rawReply = reply.get();
         core::ReplyGuard guard(rawReply, _timeouts.call);
@@ -134,7 +135,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
             throw SocketException(guard.breachText());
         }
         if (guard.breach() != core::ReplyGuard::Breach::none) {
-            throw FormatException(guard.breachText());
+            throw core::FormatException(guard.breachText());
         }
         if (!status.isValid() || isTransportError(rawReply->error())) {
             core::throwIfRefused(*rawReply);
@@ -146,7 +147,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             [[maybe_unused]] const QString text = utf8(bytes);
             if (utf8.hasError()) {
-                throw FormatException(u"Malformed UTF-8 in the response"_s);
+                throw core::FormatException(u"Malformed UTF-8 in the response"_s);
             }
         }
         if (status.toInt() != 200) {
@@ -166,7 +167,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
 void RpcClient::throwFailureBody(const QByteArray& body, int statusCode) const {
     std::exception_ptr backendException;
     try {
-        const std::any object = _registry.deserializeByClassName(parseJson(body));
+        const std::any object = _registry.deserializeByClassName(core::parseJson(body));
         backendException = _registry.asBackendException(object);
     } catch (...) {  // not a class-tagged backend exception: reported with the body below
     }
@@ -215,10 +216,10 @@ QCoro::Task<void> RpcClient::openStream() {
         QWebSocket* socket = connection->socket.get();
         connect(socket, &QWebSocket::connected, this, [weak] {
             if (const auto c = weak.lock(); c && !c->ended) {
-                JsonObject ping;
+                core::JsonObject ping;
                 ping.insert("command"_L1, u"ping"_s);
-                ping.insert("args"_L1, JsonObject());
-                c->socket->sendTextMessage(QString::fromUtf8(writeJson(ping)));
+                ping.insert("args"_L1, core::JsonObject());
+                c->socket->sendTextMessage(QString::fromUtf8(core::writeJson(ping)));
             }
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, weak](const QString& frame) {
@@ -383,11 +384,11 @@ void RpcClient::onNetworkChanged(bool hasNetwork) {
     }
 }
 
-void RpcClient::sendFrame(const JsonObject& frame) {
+void RpcClient::sendFrame(const core::JsonObject& frame) {
     if (!_socket) {
         throw RpcClientException(u"WebSocket is not connected"_s, 0);
     }
-    _socket->socket->sendTextMessage(QString::fromUtf8(writeJson(frame)));
+    _socket->socket->sendTextMessage(QString::fromUtf8(core::writeJson(frame)));
 }
 
 RpcEndpointRef* RpcClient::endpointRef(const QString& name) {

@@ -5,8 +5,8 @@
 
 #include "core/async/stream.h"
 #include "core/config/limits.h"
+#include "core/utilities/json.h"
 #include "rpc/connectivity_watcher.h"
-#include "rpc/json.h"
 #include "rpc/serialization_manager.h"
 
 #include <QCoroTask>
@@ -38,7 +38,7 @@ public:
 };
 
 // Named arguments of a call, already encoded, in declaration order.
-using RpcArguments = QList<std::pair<QString, JsonValue>>;
+using RpcArguments = QList<std::pair<QString, core::JsonValue>>;
 // Takes a call's result as JSON text, reading it as the endpoint's static type.
 using RpcResultReader = std::function<void(QByteArrayView)>;
 
@@ -127,7 +127,7 @@ public:
     [[nodiscard]] bool hasConnectivityWatcher() const { return static_cast<bool>(_watcher); }
 
     // Sends one text frame on the streaming connection.
-    void sendFrame(const JsonObject& frame);
+    void sendFrame(const core::JsonObject& frame);
 
     // The endpoint reference of a full endpoint name, or null.
     [[nodiscard]] RpcEndpointRef* endpointRef(const QString& name);

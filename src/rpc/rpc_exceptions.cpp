@@ -18,10 +18,6 @@ QString RpcClientException::logSummary() const {
     return u"RpcClientException, statusCode = "_s + QString::number(_statusCode);
 }
 
-QString FormatException::toString() const {
-    return u"FormatException: "_s + _message;
-}
-
 QString SocketException::toString() const {
     return u"SocketException: "_s + _message;
 }

@@ -1,5 +1,6 @@
 // Raw failures of the RPC client layer. They become application exceptions only in the error
-// handler; their text forms follow the wire layer's conventions.
+// handler; their text forms follow the wire layer's conventions. Text of the wrong form fails
+// with core::FormatException, as every reader of outside input does.
 #pragma once
 
 #include <QByteArray>
@@ -37,18 +38,6 @@ public:
 private:
     QString _message;
     int _statusCode;
-};
-
-// Text or a value that does not have the expected form (JSON syntax, UTF-8, types, required
-// fields, unknown class names).
-class FormatException final : public RpcFailure {
-public:
-    explicit FormatException(QString message) : _message(std::move(message)) {}
-    [[nodiscard]] const QString& message() const { return _message; }
-    [[nodiscard]] QString toString() const override;
-
-private:
-    QString _message;
 };
 
 // Transport failure below HTTP: refused, not resolved, reset, not connected within the time-out.

@@ -1,8 +1,8 @@
 #include "rpc/serialization_manager.h"
 
+#include "core/exception/format_exception.h"
 #include "core/utilities/log_text.h"
 #include "rpc/codec.h"
-#include "rpc/rpc_exceptions.h"
 
 #include <optional>
 
@@ -13,18 +13,19 @@ namespace velmo::rpc {
 namespace {
 
 template <class T, class Read>
-T readRequired(const JsonValue& data, Read read) {
+T readRequired(const core::JsonValue& data, Read read) {
     if (codec::isAbsent(data)) {
-        throw FormatException(u"Required value is null"_s);
+        throw core::FormatException(u"Required value is null"_s);
     }
     return T(read(data));
 }
 
 template <class T>
-T readRequiredNullable(const JsonValue& data, std::optional<T> (*read)(const JsonValue&)) {
+T readRequiredNullable(const core::JsonValue& data,
+                       std::optional<T> (*read)(const core::JsonValue&)) {
     const std::optional<T> value = codec::isAbsent(data) ? std::nullopt : read(data);
     if (!value) {
-        throw FormatException(u"Required value is absent"_s);
+        throw core::FormatException(u"Required value is absent"_s);
     }
     return *value;
 }
@@ -36,7 +37,7 @@ QString shortened(const QString& text) {
 
 }  // namespace
 
-std::any SerializationManager::deserializeBaseType(const JsonValue& data, QStringView type) {
+std::any SerializationManager::deserializeBaseType(const core::JsonValue& data, QStringView type) {
     if (type == u"String") {
         return readRequired<QString>(data, codec::toText);
     }
@@ -70,23 +71,25 @@ bool SerializationManager::isBaseClassName(QStringView name) {
            name == u"UuidValue";
 }
 
-SerializationManager::ClassTagged SerializationManager::splitClassTagged(const JsonValue& object) {
-    const JsonObject map = codec::asObject(object, u"a class-tagged object");
-    const JsonValue name = map.value("className"_L1);
+SerializationManager::ClassTagged SerializationManager::splitClassTagged(
+    const core::JsonValue& object) {
+    const core::JsonObject map = codec::asObject(object, u"a class-tagged object");
+    const core::JsonValue name = map.value("className"_L1);
     if (!name.isString()) {
-        throw FormatException(u"A class-tagged object needs a \"className\" text"_s);
+        throw core::FormatException(u"A class-tagged object needs a \"className\" text"_s);
     }
     return {name.toString(), map.value("data"_L1)};
 }
 
-JsonValue SerializationManager::withClassName(const JsonValue& object, const QString& name) {
-    JsonObject map = object.toMap();
+core::JsonValue SerializationManager::withClassName(const core::JsonValue& object,
+                                                    const QString& name) {
+    core::JsonObject map = object.toMap();
     map.insert("className"_L1, name);
     return map;
 }
 
 void SerializationManager::throwUnknownClassName(const QString& name) {
-    throw FormatException(u"No deserialization found for type named "_s + shortened(name));
+    throw core::FormatException(u"No deserialization found for type named "_s + shortened(name));
 }
 
 }  // namespace velmo::rpc

@@ -3,7 +3,7 @@
 // run time, so results are type-erased in std::any; call results have typed decoders instead.
 #pragma once
 
-#include "rpc/json.h"
+#include "core/utilities/json.h"
 
 #include <QString>
 
@@ -17,24 +17,26 @@ public:
     virtual ~SerializationManager() = default;
 
     // Throws FormatException "No deserialization found for type named <name>" for unknown names.
-    [[nodiscard]] virtual std::any deserializeByClassName(const JsonValue& object) const = 0;
+    [[nodiscard]] virtual std::any deserializeByClassName(const core::JsonValue& object) const = 0;
     // The backend exception held in `value`, ready to be thrown; null for any other value.
     [[nodiscard]] virtual std::exception_ptr asBackendException(const std::any& value) const = 0;
 
     // The base types every registry ends with: String, int, double, bool, DateTime, ByteData,
     // Duration, UuidValue. Throws FormatException for another name or for bad data.
-    [[nodiscard]] static std::any deserializeBaseType(const JsonValue& data, QStringView type);
+    [[nodiscard]] static std::any deserializeBaseType(const core::JsonValue& data,
+                                                      QStringView type);
     // The class names of the base types; "int" reads data as an integer, and so on.
     [[nodiscard]] static bool isBaseClassName(QStringView name);
 
     // Splits {"className", "data"}; throws FormatException when `object` is not one.
     struct ClassTagged {
         QString className;
-        JsonValue data;
+        core::JsonValue data;
     };
-    [[nodiscard]] static ClassTagged splitClassTagged(const JsonValue& object);
+    [[nodiscard]] static ClassTagged splitClassTagged(const core::JsonValue& object);
     // {"className": name, "data": data}
-    [[nodiscard]] static JsonValue withClassName(const JsonValue& object, const QString& name);
+    [[nodiscard]] static core::JsonValue withClassName(const core::JsonValue& object,
+                                                       const QString& name);
     [[noreturn]] static void throwUnknownClassName(const QString& name);
 };
 

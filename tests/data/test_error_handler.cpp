@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
 #include "core/diagnostics/diagnostics_report.h"
+#include "core/exception/format_exception.h"
 #include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "data/exception/exception_di.h"
@@ -158,7 +159,7 @@ const std::vector<Row>& rows() {
          {},
          u"AuthException"_s},
         {"decoding failure",
-         failing(rpc::FormatException(u"Expected text, got null"_s)),
+         failing(core::FormatException(u"Expected text, got null"_s)),
          typeid(UnknownAppException),
          {},
          u"FormatException: Expected text, got null"_s},

@@ -1,6 +1,6 @@
 // The backend's employee record mapped to the program's user, from literal backend JSON.
+#include "core/utilities/json.h"
 #include "data/user/user_mapper.h"
-#include "rpc/json.h"
 
 #include <QTest>
 
@@ -18,7 +18,7 @@ protocol::employee::User wire(const QByteArray& extra) {
         "\"lastNameEn\":\"Ivanova\",\"createdAt\":\"2024-03-09T07:05:00.000Z\","
         "\"updatedAt\":\"2024-03-09T07:05:00.000Z\"" +
         extra + "}";
-    return protocol::employee::User::fromJson(rpc::parseJson(json).toMap());
+    return protocol::employee::User::fromJson(core::parseJson(json).toMap());
 }
 
 }  // namespace

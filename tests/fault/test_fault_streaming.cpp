@@ -102,7 +102,7 @@ private Q_SLOTS:
         // The peer stops reading with 10 MB on their way, more than the kernel's buffers take:
         // the close can never complete.
         peer.server.stopReading();
-        rpc::JsonObject bulk;
+        core::JsonObject bulk;
         bulk.insert(u"command"_s, QString(10 * 1024 * 1024, u'x'));
         peer.client.sendFrame(bulk);
         const auto closing = test::await(peer.client.closeStream());

@@ -1,8 +1,10 @@
 // Fuzz target: backend answers and streamed frames, as hostile bytes. Any input must end in a
-// value or in an RPC failure; a crash, a sanitizer report or another exception type is a bug.
+// value, an RPC failure or a format failure; a crash, a sanitizer report or another exception
+// type is a bug.
+#include "core/exception/format_exception.h"
+#include "core/utilities/json.h"
 #include "protocol/velmo_be_client.h"
 #include "rpc/codec.h"
-#include "rpc/json.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
 
@@ -19,6 +21,7 @@ void expectValueOrFailure(F&& f) {
     try {
         f();
     } catch (const rpc::RpcFailure&) {
+    } catch (const core::FormatException&) {
     }
 }
 
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A failure body: class-tagged decoding and the backend exception check.
     expectValueOrFailure([&] {
-        const std::any object = registry.deserializeByClassName(rpc::parseJson(bytes));
+        const std::any object = registry.deserializeByClassName(core::parseJson(bytes));
         (void)registry.asBackendException(object);
     });
     // A call's result of each shape the client reads, straight from the text. The devices are also
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&] { fromText = protocol::devices::EndpointMyDevices::readResult(bytes); });
     expectValueOrFailure([&] {
         fromTree = rpc::codec::readList<UserDevice>(
-            rpc::parseJson(bytes), [](const rpc::JsonValue& element) {
+            core::parseJson(bytes), [](const core::JsonValue& element) {
                 return UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
             });
     });
@@ -55,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectValueOrFailure([&] { (void)rpc::decodeStreamFrame(bytes, registry); });
     // Whatever parses must write back to text that parses to the same value.
     try {
-        const rpc::JsonValue value = rpc::parseJson(bytes);
-        if (rpc::parseJson(rpc::writeJson(value)) != value) {
+        const core::JsonValue value = core::parseJson(bytes);
+        if (core::parseJson(core::writeJson(value)) != value) {
             std::abort();
         }
-    } catch (const rpc::RpcFailure&) {
+    } catch (const core::FormatException&) {
     }
     return 0;
 }

@@ -1,9 +1,10 @@
 // The backend contracts against JSON written by hand from the wire contract: every class read and
 // written, required and optional fields, the endpoints' typed result decoders, enumeration
 // indices, and the registries' class names.
+#include "core/exception/format_exception.h"
+#include "core/utilities/json.h"
 #include "protocol/velmo_be_client.h"
 #include "rpc/codec.h"
-#include "rpc/json.h"
 
 #include <QTest>
 
@@ -42,8 +43,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-rpc::JsonValue json(QByteArrayView text) {
-    return rpc::parseJson(text);
+core::JsonValue json(QByteArrayView text) {
+    return core::parseJson(text);
 }
 
 std::any byClassName(const char* text) {
@@ -74,6 +75,8 @@ QString failureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const rpc::RpcFailure& failure) {
+        return failure.toString();
+    } catch (const core::FormatException& failure) {
         return failure.toString();
     }
     return {};
@@ -118,7 +121,7 @@ void TestContracts::writesLoginInputInDeclaredOrder() {
     const authorization::LoginInput input(
         u"k1"_s, u"k2"_s,
         devices::DeviceInfo(u"S1"_s, u"U1"_s, u"M1"_s, u"Пк"_s, devices::OperatingSystem::windows));
-    QCOMPARE(rpc::writeJson(input.toJson()),
+    QCOMPARE(core::writeJson(input.toJson()),
              QByteArray(R"({"access":"k1","refresh":"k2","deviceInfo":{"serialNumber":"S1",)"
                         R"("udid":"U1","model":"M1","name":"Пк","system":1}})"));
 }
@@ -131,7 +134,7 @@ void TestContracts::readsAndWritesUserDevice() {
     QVERIFY(device.isDefault());
     QCOMPARE(device.addedAt(), rpc::DateTime::utc(2024, 3, 1, 9, 15));
     QCOMPARE(device.lastUpdated(), rpc::DateTime::utc(2024, 3, 2, 10, 0, 0, 123456));
-    QCOMPARE(rpc::writeJson(device.toJson()),
+    QCOMPARE(core::writeJson(device.toJson()),
              QByteArray(R"({"id":7,"name":"Work laptop","serialNumber":"C02XK1","udid":"5f1c",)"
                         R"("model":"MacBookPro18,1","system":0,"isDefault":true,)"
                         R"("addedAt":"2024-03-01T09:15:00.000Z",)"
@@ -162,7 +165,7 @@ void TestContracts::readsUserWithoutOptionalParts() {
     QVERIFY(!user.office());
     QVERIFY(!user.professionalLevel());
     QVERIFY(!user.linkProfilePicture());
-    const QByteArray written = rpc::writeJson(user.toJson());
+    const QByteArray written = core::writeJson(user.toJson());
     QVERIFY(written.contains(R"("office":null)"));
     QVERIFY(written.contains(R"("linkProfilePictureMini":null)"));
 }
@@ -221,11 +224,12 @@ void TestContracts::enumerationsByIndex() {
     const auto tagged = [&](int i) {
         return u"{\"className\": \"%1\", \"data\": %2}"_s.arg(className).arg(i).toUtf8();
     };
-    QVERIFY(Protocol::instance().deserializeByClassName(rpc::parseJson(tagged(index))).has_value());
+    QVERIFY(
+        Protocol::instance().deserializeByClassName(core::parseJson(tagged(index))).has_value());
     // One past the last value has no value: the read fails.
     QVERIFY(!failureOf([&] {
                  (void)Protocol::instance().deserializeByClassName(
-                     rpc::parseJson(tagged(valueCount)));
+                     core::parseJson(tagged(valueCount)));
              }).isEmpty());
 }
 
@@ -283,9 +287,9 @@ void TestContracts::textReaderAgreesWithTreeReader_data() {
     QTest::newRow("bad UTF-8 in a skipped member") << withMember("\"x\": \"\xc3\x28\"") << false;
     // The list and the device are two levels of nesting.
     QTest::newRow("a skipped member nested to the limit")
-        << withMember(nested(rpc::maxJsonDepth - 2)) << true;
+        << withMember(nested(core::maxJsonDepth - 2)) << true;
     QTest::newRow("a skipped member nested beyond it")
-        << withMember(nested(rpc::maxJsonDepth - 1)) << false;
+        << withMember(nested(core::maxJsonDepth - 1)) << false;
 }
 
 // A call's result is read straight from its text; the same text read into a tree first must give
@@ -299,7 +303,7 @@ void TestContracts::textReaderAgreesWithTreeReader() {
         failureOf([&] { fromText = devices::EndpointMyDevices::readResult(data); });
     const QString treeFailure = failureOf([&] {
         fromTree = rpc::codec::readList<devices::UserDevice>(
-            json(data), [](const rpc::JsonValue& element) {
+            json(data), [](const core::JsonValue& element) {
                 return devices::UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
             });
     });
@@ -385,7 +389,7 @@ void TestContracts::classNamesResolveWithTheirPrefixes() {
     QFETCH(QByteArray, object);
     QFETCH(QString, failure);
     QCOMPARE(failureOf([&] {
-                 (void)Protocol::instance().deserializeByClassName(rpc::parseJson(object));
+                 (void)Protocol::instance().deserializeByClassName(core::parseJson(object));
              }),
              failure);
 }
@@ -421,7 +425,7 @@ void TestContracts::baseTypes() {
     QVERIFY(!rpc::codec::toBytes(json(R"("null")")));
     QVERIFY(!rpc::codec::toBytes(json("\"decode('*not base64*', 'base64')\"")));
     QVERIFY(!rpc::codec::toDateTime(json(R"("not a date")")));
-    QCOMPARE(rpc::writeJson(rpc::codec::fromBytes(QByteArray("\x00\x01\x02\xff", 4))),
+    QCOMPARE(core::writeJson(rpc::codec::fromBytes(QByteArray("\x00\x01\x02\xff", 4))),
              QByteArray("\"decode('AAEC/w==', 'base64')\""));
 }
 
@@ -443,12 +447,12 @@ void TestContracts::uuids() {
     QUuid uuid;
     const QString failure = failureOf([&] {
         uuid = std::any_cast<QUuid>(Protocol::instance().deserializeByClassName(
-            rpc::parseJson(QByteArray(R"({"className": "UuidValue", "data": )" + text + '}'))));
+            core::parseJson(QByteArray(R"({"className": "UuidValue", "data": )" + text + '}'))));
     });
     QCOMPARE(failure.isEmpty(), valid);
     if (valid) {
         // Stored and written lower-case.
-        const QByteArray written = rpc::writeJson(rpc::codec::fromUuid(uuid));
+        const QByteArray written = core::writeJson(rpc::codec::fromUuid(uuid));
         QCOMPARE(written, text.toLower());
     }
 }

@@ -1,9 +1,9 @@
 // Outside text quoted in the log: cut short, control characters replaced, never half a character;
 // a class name from the wire reaches failure texts only so.
+#include "core/exception/format_exception.h"
+#include "core/utilities/json.h"
 #include "core/utilities/log_text.h"
 #include "protocol/velmo_be_client.h"
-#include "rpc/json.h"
-#include "rpc/rpc_exceptions.h"
 
 #include <QTest>
 
@@ -37,13 +37,13 @@ private Q_SLOTS:
 
     void aClassNameFromTheWireReachesFailureTextsShortAndOnOneLine() {
         const QString name = u"Evil\nFailed call: forged"_s + QString(200, u'x');
-        rpc::JsonObject tagged;
+        core::JsonObject tagged;
         tagged.insert(u"className"_s, name);
-        tagged.insert(u"data"_s, rpc::JsonObject());
+        tagged.insert(u"data"_s, core::JsonObject());
         try {
             (void)protocol::Protocol::instance().deserializeByClassName(tagged);
             QFAIL("an unknown class name is a failure");
-        } catch (const rpc::FormatException& error) {
+        } catch (const core::FormatException& error) {
             const QString text = error.toString();
             QVERIFY(!text.contains(u'\n'));
             QVERIFY2(text.size() < 140, qPrintable(text));

@@ -1,6 +1,7 @@
 // The RPC client against real sockets on loopback: the exact request, status and failure-body
 // handling, the failed-call log, and the streaming connection's states.
 #include "core/async/stream.h"
+#include "core/exception/format_exception.h"
 #include "protocol/velmo_be_client.h"
 #include "rpc/rpc_client.h"
 #include "support/fixture_servers.h"
@@ -87,6 +88,8 @@ QString textOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const rpc::RpcFailure& failure) {
+        return failure.toString();
+    } catch (const core::FormatException& failure) {
         return failure.toString();
     } catch (...) {
         return u"not an RPC failure"_s;
@@ -482,7 +485,7 @@ void TestRpcClient::sendingWithoutSocketFails() {
     Fixture f;
     f.connect(u"http://127.0.0.1:9/"_s);
     try {
-        f.client->sendFrame(rpc::JsonObject());
+        f.client->sendFrame(core::JsonObject());
         QFAIL("expected a failure");
     } catch (const rpc::RpcClientException& failure) {
         QCOMPARE(failure.message(), u"WebSocket is not connected"_s);

@@ -1,6 +1,7 @@
 #include "data/exception/error_handler.h"
 
 #include "core/diagnostics/diagnostics_log.h"
+#include "core/exception/format_exception.h"
 #include "core/network/network_access.h"
 #include "data/api_core/http_client_exception.h"
 #include "protocol/velmo_be_client.h"
@@ -95,6 +96,8 @@ std::shared_ptr<const AppException> ErrorHandler::map(std::exception_ptr error) 
         return parseServerException(failure);
     } catch (const rpc::RpcFailure& failure) {
         return unknown(failure.logSummary());
+    } catch (const core::FormatException& failure) {
+        return unknown(failure.toString());
     } catch (const AppException& failure) {
         return unknown(failure.toString());
     } catch (const std::exception& failure) {

@@ -1,10 +1,10 @@
 #include "data/preferences/shared_preferences_provider.h"
 
 #include "core/config/limits.h"
+#include "core/exception/format_exception.h"
 #include "core/logging/log_categories.h"
 #include "core/logging/log_redaction.h"
 #include "data/preferences/stored_entries.h"
-#include "rpc/rpc_exceptions.h"
 
 #include <QDebug>
 
@@ -28,7 +28,7 @@ std::optional<protocol::authorization::AuthSession> readSession(const QString& t
         core::registerLogSecret(session.access());
         core::registerLogSecret(session.refresh());
         return session;
-    } catch (const rpc::FormatException&) {
+    } catch (const core::FormatException&) {
         return std::nullopt;
     }
 }
@@ -146,7 +146,7 @@ QCoro::Task<bool> SharedPreferencesProvider::setSession(
     protocol::authorization::AuthSession session) {
     core::registerLogSecret(session.access());
     core::registerLogSecret(session.refresh());
-    const QString text = QString::fromUtf8(rpc::writeJson(session.toJson()));
+    const QString text = QString::fromUtf8(core::writeJson(session.toJson()));
     _sessionText = text;  // later reads see it before it is persisted
     auto write = writeSecret(text);
     co_return co_await std::move(write);

@@ -1,7 +1,7 @@
 #include "data/preferences/stored_entries.h"
 
-#include "rpc/json.h"
-#include "rpc/rpc_exceptions.h"
+#include "core/exception/format_exception.h"
+#include "core/utilities/json.h"
 
 #include <QJsonDocument>
 
@@ -12,16 +12,16 @@ namespace velmo::data {
 using namespace Qt::StringLiterals;
 
 protocol::authorization::AuthSession readStoredSession(QByteArrayView text) {
-    const auto json = rpc::parseJson(text);
+    const auto json = core::parseJson(text);
     if (!json.isMap()) {
-        throw rpc::FormatException(u"The stored session is not an object"_s);
+        throw core::FormatException(u"The stored session is not an object"_s);
     }
     const auto map = json.toMap();
     const auto access = map.value(u"access"_s);
     const auto refresh = map.value(u"refresh"_s);
     if (!access.isString() || !refresh.isString() || access.toString().isEmpty() ||
         refresh.toString().isEmpty()) {
-        throw rpc::FormatException(u"The stored session lacks its tokens"_s);
+        throw core::FormatException(u"The stored session lacks its tokens"_s);
     }
     return protocol::authorization::AuthSession(access.toString(), refresh.toString());
 }

@@ -9,7 +9,7 @@
 
 namespace velmo::data {
 
-// Throws rpc::FormatException unless the text is a JSON object with non-empty text members
+// Throws core::FormatException unless the text is a JSON object with non-empty text members
 // "access" and "refresh".
 [[nodiscard]] protocol::authorization::AuthSession readStoredSession(QByteArrayView text);
 

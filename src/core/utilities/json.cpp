@@ -1,6 +1,6 @@
-#include "rpc/json.h"
+#include "core/utilities/json.h"
 
-#include "rpc/rpc_exceptions.h"
+#include "core/exception/format_exception.h"
 
 #include <QLocale>
 
@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace velmo::rpc {
+namespace velmo::core {
 
 namespace detail {
 
@@ -88,7 +88,7 @@ public:
     }
 
 private:
-    friend class ::velmo::rpc::JsonReader;
+    friend class ::velmo::core::JsonReader;
 
     [[noreturn]] void fail(const char* what) const {
         throw FormatException(QString::fromLatin1(what) + u" at offset "_s +
@@ -818,4 +818,4 @@ QByteArray writeJson(const JsonValue& value) {
     return out;
 }
 
-}  // namespace velmo::rpc
+}  // namespace velmo::core

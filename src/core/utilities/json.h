@@ -1,7 +1,9 @@
-// JSON text to and from values that keep what the wire needs: key order (requests and contract
-// objects are written in a fixed order) and the difference between 1 and 1.0 (an integer field
-// must hold a JSON integer). QJsonDocument keeps neither, so values are QCborValue trees: Integer
-// for numbers written without fraction or exponent that fit 64 bits, Double for all others.
+// The one reader of JSON from outside the program (answers, tokens, stored entries, the deployment
+// file), and its writer. It refuses what QJsonDocument lets through (a member name given twice,
+// text after the value, malformed UTF-8) and keeps what the wire needs: key order (requests and
+// contract objects are written in a fixed order) and the difference between 1 and 1.0 (an integer
+// field must hold a JSON integer). Values are QCborValue trees: Integer for numbers written
+// without fraction or exponent that fit 64 bits, Double for all others.
 #pragma once
 
 #include <QByteArray>
@@ -15,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo::rpc {
+namespace velmo::core {
 
 using JsonValue = QCborValue;
 using JsonObject = QCborMap;
@@ -97,4 +99,4 @@ private:
 // Compact JSON text; object keys in insertion order. Non-finite reals are written as null.
 [[nodiscard]] QByteArray writeJson(const JsonValue& value);
 
-}  // namespace velmo::rpc
+}  // namespace velmo::core
