@@ -1,6 +1,7 @@
 // The deployment file: the built-in one is valid, and a bad one is refused with the field named
 // (and never with the secret's value).
 #include "core/config/app_config.h"
+#include "support/test_support.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -247,6 +248,32 @@ private Q_SLOTS:
             QVERIFY(!message.contains(u"s3cr3t"_s));
         }
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)AppConfig::fromJson("[1, 2]"));
+    }
+
+    // Text that is not JSON, and text that QJsonDocument read but the strict reader refuses:
+    // refused alike, saying where the text goes wrong and never quoting it.
+    void unreadableFileIsRefused_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray text = QJsonDocument(valid()).toJson();
+        QTest::newRow("cut short") << text.left(text.size() / 2);
+        QTest::newRow("not JSON") << QByteArray("backendBaseUrl = https://api.example.com/");
+        for (const auto& [name, refused] : velmo::test::strictReaderRefusals(
+                 text, "\"keycloakBaseUrl\": \"https://s3cr3t.example.com\"")) {
+            QTest::newRow(name.constData()) << refused;
+        }
+    }
+    void unreadableFileIsRefused() {
+        QFETCH(QByteArray, text);
+        try {
+            (void)AppConfig::fromJson(text);
+            QFAIL("expected a failure");
+        } catch (const std::invalid_argument& error) {
+            const auto message = QString::fromUtf8(error.what());
+            QVERIFY2(message.startsWith(u"Deployment configuration: not a JSON object ("_s),
+                     qPrintable(message));
+            QVERIFY2(message.contains(u" at offset "_s), qPrintable(message));
+            QVERIFY(!message.contains(u"s3cr3t"_s) && !message.contains(u"6b1f0c1e"_s));
+        }
     }
 };
 

@@ -105,18 +105,32 @@ void TestApiProviderCore::failuresBecomeApplicationExceptions_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
+    // The start of the failure's details; not checked when empty.
+    QTest::addColumn<QString>("details");
     QTest::newRow("401") << 401 << QByteArray(R"({"error": "invalid_grant"})")
-                         << u"errors.unauthorized"_s;
-    QTest::newRow("500") << 500 << QByteArray("{}") << u"errors.internalError"_s;
-    QTest::newRow("502") << 502 << QByteArray("{}") << u"errors.serverNotResponding"_s;
-    QTest::newRow("parser fails") << 200 << QByteArray("{}") << u"errors.unknownException"_s;
-    QTest::newRow("no answer") << 0 << QByteArray() << u"errors.unknownException"_s;
+                         << u"errors.unauthorized"_s << QString();
+    QTest::newRow("500") << 500 << QByteArray("{}") << u"errors.internalError"_s << QString();
+    QTest::newRow("502") << 502 << QByteArray("{}") << u"errors.serverNotResponding"_s << QString();
+    QTest::newRow("parser fails") << 200 << QByteArray("{}") << u"errors.unknownException"_s
+                                  << u"access_token missing"_s;
+    QTest::newRow("no answer") << 0 << QByteArray() << u"errors.unknownException"_s
+                               << u"HttpClientException: "_s;
+    const QString notJson =
+        u"HttpClientException: The answer is not valid JSON, statusCode = 200"_s;
+    QTest::newRow("answer cut short")
+        << 200 << QByteArray(R"({"access_token": "t)") << u"errors.unknownException"_s << notJson;
+    // Answers that QJsonDocument read: not JSON either.
+    for (const auto& [name, answer] : test::strictReaderRefusals(
+             R"({"access_token": "t", "expires_in": 300})", R"("access_token": "other")")) {
+        QTest::newRow(name.constData()) << 200 << answer << u"errors.unknownException"_s << notJson;
+    }
 }
 
 void TestApiProviderCore::failuresBecomeApplicationExceptions() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
+    QFETCH(QString, details);
     test::FixtureHttpServer server;
     QString baseUrl = server.baseUrl();
     if (status == 0) {
@@ -135,11 +149,11 @@ void TestApiProviderCore::failuresBecomeApplicationExceptions() {
     };
     auto outcome = test::await(api->post(formQuery, needsToken));
     QCOMPARE(test::errorMessage(outcome.error), expected);
-    if (status == 0) {
+    if (!details.isEmpty()) {
         try {
             std::rethrow_exception(outcome.error);
         } catch (const core::UnknownAppException& exception) {
-            QVERIFY(exception.details()->startsWith(u"HttpClientException: "_s));
+            QVERIFY2(exception.details()->startsWith(details), qPrintable(*exception.details()));
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(velmo::domain::User)
+
 using namespace velmo;
 using namespace velmo::data;
 using namespace Qt::StringLiterals;
@@ -111,6 +113,23 @@ private Q_SLOTS:
         QTest::newRow("user very long") << goodSession
                                         << u"{\"hrmId\":1,\"firstName\":\""_s + longToken +
                                                u"\",\"lastName\":\"b\",\"email\":\"e\"}"_s;
+        // Entries that QJsonDocument read (the user's reader used it) are as damaged as the rest.
+        // They are kept as text, which has no byte order mark to carry.
+        const QByteArray byteOrderMark = "\xef\xbb\xbf";
+        for (const auto& [name, text] :
+             test::strictReaderRefusals(goodSession.toUtf8(), "\"access\":\"x.y.z\"")) {
+            if (!text.startsWith(byteOrderMark)) {
+                QTest::newRow(QByteArray("session with " + name).constData())
+                    << QString::fromUtf8(text) << goodUser;
+            }
+        }
+        for (const auto& [name, text] :
+             test::strictReaderRefusals(goodUser.toUtf8(), "\"email\":\"admin@corvane.example\"")) {
+            if (!text.startsWith(byteOrderMark)) {
+                QTest::newRow(QByteArray("user with " + name).constData())
+                    << goodSession << QString::fromUtf8(text);
+            }
+        }
     }
     void unreadableEntriesReadAsAbsentAndAreRemoved() {
         QFETCH(QString, session);
@@ -147,6 +166,38 @@ private Q_SLOTS:
             open();
         }
         QVERIFY(log.isEmpty());
+    }
+
+    // What this program wrote, the next run reads back as it was: the stored user's text is
+    // strict JSON whatever the user holds.
+    void aStoredUserReadsBackAsItWas_data() {
+        QTest::addColumn<domain::User>("stored");
+        domain::User quotes = user();
+        quotes.firstName = u"O\"l\\g/a"_s;
+        domain::User controls = user();
+        controls.lastName = u"line\nbreak\ttab\u0001end"_s;
+        domain::User scripts = user();
+        scripts.firstName = u"Ольга 😀"_s;
+        scripts.officeAddress = u"東京"_s;
+        domain::User large = user();
+        large.hrmId = Q_INT64_C(9007199254740992);
+        large.id = -1;
+        domain::User full = user();
+        full.id = 42;
+        full.patronymic = u"Ivanovna"_s;
+        full.jobTitle = u"Engineer"_s;
+        full.department = u"Platform"_s;
+        full.linkProfilePictureMini = u"https://img.example/o_s.png?size=64&v=2"_s;
+        QTest::newRow("quotes and backslashes") << quotes;
+        QTest::newRow("control characters") << controls;
+        QTest::newRow("other scripts") << scripts;
+        QTest::newRow("the largest whole numbers") << large;
+        QTest::newRow("optional parts given") << full;
+    }
+    void aStoredUserReadsBackAsItWas() {
+        QFETCH(domain::User, stored);
+        QVERIFY(*test::await(open()->setUser(stored)).value);
+        QCOMPARE(open()->getUser(), stored);
     }
 
     void withoutACredentialStoreTheSessionLastsThisRunOnly() {

@@ -1,6 +1,9 @@
 #include "support/test_support.h"
 
 #include "core/async/detached_tasks.h"
+#include "core/utilities/json.h"
+
+#include <QJsonDocument>
 
 namespace velmo::test {
 
@@ -60,6 +63,34 @@ QString realisticJwt(const char* kind) {
         "\"Ivanova\",\"name\":\"Anna Ivanova\"}";
     return base64Url("{\"alg\":\"RS256\",\"typ\":\"JWT\",\"kid\":\"fJ3kX9qLmZ0pRtY7wE2v\"}") +
            u'.' + base64Url(payload) + u'.' + base64Url(QByteArray(256, '\x5a'));
+}
+
+QList<std::pair<QByteArray, QByteArray>> strictReaderRefusals(const QByteArray& object,
+                                                              const QByteArray& repeated) {
+    const QByteArray open = object.left(object.lastIndexOf('}'));
+    const auto withMember = [&](const QByteArray& member) -> QByteArray {
+        return open + ", " + member + '}';
+    };
+    // The object is one level already.
+    const QByteArray deep =
+        QByteArray(core::maxJsonDepth, '[') + QByteArray(core::maxJsonDepth, ']');
+    const QList<std::pair<QByteArray, QByteArray>> refusals = {
+        {"a member name given twice", withMember(repeated)},
+        {"an unpaired surrogate escape", withMember(R"("extra": "\ud800")")},
+        {"a control character in a text", withMember("\"extra\": \"a\tb\"")},
+        {"a number with no digit after its point", withMember(R"("extra": 1.)")},
+        {"nesting beyond the limit", withMember("\"extra\": " + deep)},
+        {"a byte order mark in front", "\xef\xbb\xbf" + object},
+    };
+    for (const auto& [name, text] : refusals) {
+        QJsonParseError error{};
+        (void)QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError) {
+            qFatal("QJsonDocument refuses \"%s\" too: not a case for the strict reader",
+                   name.constData());
+        }
+    }
+    return refusals;
 }
 
 LogCapture::LogCapture(QStringList* lines) {

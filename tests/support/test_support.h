@@ -1,14 +1,17 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QStringList>
 #include <QTest>
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace velmo::test {
@@ -69,6 +72,13 @@ QString errorMessage(const std::exception_ptr& error);
 // A token the size of a real Keycloak one (about 1.2 KB): an RS256 header, a payload of the usual
 // claims with "exp" and "iat", a 256-byte signature. `kind` makes tokens differ.
 QString realisticJwt(const char* kind);
+
+// Variants of the JSON object `object` that QJsonDocument reads and the strict reader refuses,
+// each with a name for a _data row: `repeated` (a member whose name `object` has already) added,
+// an unpaired surrogate escape, a control character inside a text, a number with no digit after
+// its point, nesting deeper than core::maxJsonDepth, and a byte order mark in front.
+QList<std::pair<QByteArray, QByteArray>> strictReaderRefusals(const QByteArray& object,
+                                                              const QByteArray& repeated);
 
 // Collects every log line written while it lives (and still passes none on).
 class LogCapture final {

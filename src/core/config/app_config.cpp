@@ -1,11 +1,12 @@
 #include "core/config/app_config.h"
 
+#include "core/exception/format_exception.h"
 #include "core/logging/log_redaction.h"
 #include "core/network/url_policy.h"
 #include "core/utilities/base64.h"
+#include "core/utilities/json.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
@@ -65,12 +66,17 @@ bool isGoogleHost(const QString& host) {
 }  // namespace
 
 AppConfig AppConfig::fromJson(const QByteArray& json) {
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    JsonValue document;
+    try {
+        document = parseJson(json);
+    } catch (const FormatException& error) {
+        // Where the text goes wrong, never the text: the file holds secrets.
+        fail(u"not a JSON object ("_s + error.message() + u')');
+    }
+    if (!document.isMap()) {
         fail(u"not a JSON object"_s);
     }
-    const auto object = document.object();
+    const QJsonObject object = document.toMap().toJsonObject();
 
     AppConfig config;
     config.backendBaseUrl = text(object, u"backendBaseUrl"_s, true);

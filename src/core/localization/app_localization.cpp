@@ -1,11 +1,12 @@
 #include "core/localization/app_localization.h"
 
+#include "core/exception/format_exception.h"
 #include "core/logging/log_categories.h"
+#include "core/utilities/json.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QJsonDocument>
 
 #include <stdexcept>
 
@@ -65,12 +66,11 @@ QJsonObject AppLocalization::readFile(const QString& path) {
 }
 
 std::optional<QJsonObject> AppLocalization::parse(QByteArrayView text) {
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(text.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    try {
+        return parseJsonObject(text);
+    } catch (const FormatException&) {
         return std::nullopt;
     }
-    return document.object();
 }
 
 void AppLocalization::initialize() {

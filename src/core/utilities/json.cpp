@@ -660,6 +660,14 @@ JsonValue parseJson(QByteArrayView text) {
     return detail::JsonParser(text).parseDocument();
 }
 
+QJsonObject parseJsonObject(QByteArrayView text) {
+    const JsonValue value = parseJson(text);
+    if (!value.isMap()) {
+        throw FormatException(u"Expected a JSON object"_s);
+    }
+    return value.toMap().toJsonObject();
+}
+
 JsonReader::JsonReader(QByteArrayView text) : _parser(std::make_unique<detail::JsonParser>(text)) {
     _parser->skipSpace();
 }

@@ -11,6 +11,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,12 @@ inline constexpr int maxJsonDepth = 256;
 // malformed UTF-8, bad syntax, trailing text, a member name given twice in one object, nesting
 // beyond maxJsonDepth or a number out of the range of a double.
 [[nodiscard]] JsonValue parseJson(QByteArrayView text);
+
+// The same strict reading for code written against Qt's JSON classes: the object `text` holds.
+// Numbers keep their kind, as QJsonDocument gives them: a QJsonValue holds 5 as an integer and 5.0
+// as a real (isDouble() is true for both). Throws FormatException where parseJson does, and for a
+// value that is not an object.
+[[nodiscard]] QJsonObject parseJsonObject(QByteArrayView text);
 
 namespace detail {
 class JsonParser;

@@ -1,7 +1,9 @@
 #include "core/utilities/jwt.h"
 
+#include "core/exception/format_exception.h"
+#include "core/utilities/json.h"
+
 #include <QByteArray>
-#include <QJsonDocument>
 
 #include <stdexcept>
 
@@ -18,12 +20,11 @@ QJsonObject decodeJwtPayload(const QString& token) {
     if (!decoded || parts.at(1).isEmpty()) {
         throw std::invalid_argument("Invalid token: payload is not base64url");
     }
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    try {
+        return parseJsonObject(*decoded);
+    } catch (const FormatException&) {
         throw std::invalid_argument("Invalid token: payload is not a JSON object");
     }
-    return document.object();
 }
 
 }  // namespace velmo::core

@@ -8,7 +8,7 @@
 namespace velmo::core {
 
 // Throws std::invalid_argument unless the token has exactly three parts and its middle part is
-// base64url (padding optional) of a UTF-8 JSON object.
+// base64url (padding optional) of a JSON object that the strict reader accepts.
 [[nodiscard]] QJsonObject decodeJwtPayload(const QString& token);
 
 }  // namespace velmo::core

@@ -1,16 +1,16 @@
 #include "data/api_core/api_provider_core.h"
 
 #include "core/async/delete_later.h"
+#include "core/exception/format_exception.h"
 #include "core/logging/log_categories.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
+#include "core/utilities/json.h"
 #include "data/api_core/http_client_exception.h"
 
 #include <QCoroNetworkReply>
 #include <QDebug>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
@@ -112,14 +112,13 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
     const QByteArray bytes = guard.takeBody();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (contentType.contains(u"json"_s, Qt::CaseInsensitive)) {
-        QJsonParseError error;
-        // Wrapped in an array so that any JSON value, not only a container, can be decoded.
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray('[' + bytes + ']'), &error);
-        if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
+        QJsonValue value;
+        try {
+            value = core::parseJson(bytes).toJsonValue();
+        } catch (const core::FormatException&) {
             throw HttpClientException(code, u"The answer is not valid JSON"_s);
         }
-        co_return document.array().first();
+        co_return value;
     }
     co_return QJsonValue(QString::fromUtf8(bytes));
 }

@@ -3,8 +3,6 @@
 #include "core/exception/format_exception.h"
 #include "core/utilities/json.h"
 
-#include <QJsonDocument>
-
 #include <stdexcept>
 
 namespace velmo::data {
@@ -27,12 +25,13 @@ protocol::authorization::AuthSession readStoredSession(QByteArrayView text) {
 }
 
 domain::User readStoredUser(QByteArrayView text) {
-    QJsonParseError error{};
-    const auto document = QJsonDocument::fromJson(text.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    QJsonObject object;
+    try {
+        object = core::parseJsonObject(text);
+    } catch (const core::FormatException&) {
         throw std::invalid_argument("The stored user is not a JSON object");
     }
-    return domain::User::fromJson(document.object());
+    return domain::User::fromJson(object);
 }
 
 }  // namespace velmo::data

@@ -3,6 +3,7 @@
 // attempt at a time: a new one, cancel() or the facility's end closes the running one's listener.
 #include "core/async/cancellation.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
+#include "core/platform/google_sign_in/google_token_answer.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
 #include "support/fixture_servers.h"
 #include "support/test_support.h"
@@ -306,6 +307,34 @@ private Q_SLOTS:
         const QString message = errorMessage(outcome.error);
         QVERIFY2(message.contains(u"400"_s), qPrintable(message));
         QVERIFY(!message.contains(u"do-not-log"_s));  // bodies never reach failure texts
+    }
+
+    // What the sign-in gets from an answer it cannot use: a failure that names the problem,
+    // whether the text is not JSON at all or JSON that only QJsonDocument would have read.
+    void unusableTokenAnswersAreFailures_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("failure");
+        const QString notAnObject = u"Google sign-in: the token answer is not a JSON object"_s;
+        QTest::newRow("cut short") << QByteArray("{\"access_token\":\"ya29.") << notAnObject;
+        QTest::newRow("an array") << QByteArray("[\"ya29.token\"]") << notAnObject;
+        QTest::newRow("no access token")
+            << QByteArray("{\"token_type\":\"Bearer\"}")
+            << u"Google sign-in: the token answer has no access token"_s;
+        for (const auto& [name, answer] :
+             strictReaderRefusals("{\"access_token\":\"ya29.token\",\"expires_in\":3599}",
+                                  "\"access_token\":\"ya29.other\"")) {
+            QTest::newRow(name.constData()) << answer << notAnObject;
+        }
+    }
+    void unusableTokenAnswersAreFailures() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failure);
+        try {
+            (void)readGoogleTokenAnswer(answer);
+            QFAIL("the answer was read");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), failure);
+        }
     }
 
     void challengeIsTheSha256OfTheVerifier() {

@@ -1,9 +1,10 @@
 #include "core/platform/google_sign_in/google_token_answer.h"
 
+#include "core/exception/format_exception.h"
 #include "core/logging/log_redaction.h"
+#include "core/utilities/json.h"
 #include "core/utilities/jwt.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <stdexcept>
@@ -13,7 +14,12 @@ namespace velmo::core {
 using namespace Qt::StringLiterals;
 
 GoogleAccount readGoogleTokenAnswer(QByteArrayView body) {
-    const auto tokens = QJsonDocument::fromJson(body.toByteArray()).object();
+    QJsonObject tokens;
+    try {
+        tokens = parseJsonObject(body);
+    } catch (const FormatException&) {
+        throw std::runtime_error("Google sign-in: the token answer is not a JSON object");
+    }
     const QString accessToken = tokens.value(u"access_token"_s).toString();
     if (accessToken.isEmpty()) {
         throw std::runtime_error("Google sign-in: the token answer has no access token");

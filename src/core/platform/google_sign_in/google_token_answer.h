@@ -8,7 +8,7 @@
 
 namespace velmo::core {
 
-// Throws std::runtime_error when the answer carries no access token.
+// Throws std::runtime_error when the answer is not a JSON object or carries no access token.
 [[nodiscard]] GoogleAccount readGoogleTokenAnswer(QByteArrayView body);
 
 }  // namespace velmo::core
