@@ -50,30 +50,12 @@ struct RpcClient::Connection {
 // ----- RpcEndpointRef -----
 
 RpcEndpointRef::RpcEndpointRef(RpcModuleCaller& caller, QString name)
-    : _caller(caller),
-      _name(std::move(name)),
-      _messages(std::make_unique<core::SingleStream<std::any>>()) {}
+    : _caller(caller), _name(std::move(name)) {}
 
 RpcEndpointRef::~RpcEndpointRef() = default;
 
-core::Stream<std::any> RpcEndpointRef::messages() const {
-    return _messages->stream();
-}
-
-void RpcEndpointRef::resetMessages() {
-    try {
-        _messages->close();
-    } catch (...) {  // a listener failing on done does not stop the reset
-    }
-    _messages = std::make_unique<core::SingleStream<std::any>>();
-}
-
 RpcClient& RpcEndpointRef::client() const {
     return _caller.client();
-}
-
-void RpcEndpointRef::addMessage(std::any message) {
-    _messages->add(std::move(message));
 }
 
 // ----- RpcClient -----
@@ -167,8 +149,7 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
 void RpcClient::throwFailureBody(const QByteArray& body, int statusCode) const {
     std::exception_ptr backendException;
     try {
-        const std::any object = _registry.deserializeByClassName(core::parseJson(body));
-        backendException = _registry.asBackendException(object);
+        backendException = _registry.readBackendException(body);
     } catch (...) {  // not a class-tagged backend exception: reported with the body below
     }
     if (backendException) {
@@ -270,14 +251,14 @@ void RpcClient::handleFrame(const std::shared_ptr<Connection>& connection, const
         return;
     }
     try {
-        StreamFrame decoded = decodeStreamFrame(frame.toUtf8(), _registry);
+        const StreamFrame decoded = decodeStreamFrame(frame.toUtf8());
         if (!decoded.isControl) {
             RpcEndpointRef* endpoint = endpointRef(decoded.endpoint);
             if (!endpoint) {
                 throw RpcClientException(u"Endpoint "_s + decoded.endpoint + u" was not found"_s,
                                          0);
             }
-            endpoint->addMessage(std::move(decoded.object));
+            endpoint->receive(decoded.object);
         }
     } catch (...) {
         endConnection(connection, true);

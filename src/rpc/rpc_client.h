@@ -9,6 +9,7 @@
 #include "rpc/connectivity_watcher.h"
 #include "rpc/serialization_manager.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -16,7 +17,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -45,8 +45,8 @@ using RpcResultReader = std::function<void(QByteArrayView)>;
 class RpcClient;
 class RpcModuleCaller;
 
-// One endpoint of the backend: its full name, the caller its calls go through, and the messages
-// pushed to it over the streaming connection.
+// One endpoint of the backend: its full name, the caller its calls go through, and what it does
+// with the objects pushed to it over the streaming connection.
 class RpcEndpointRef {
 public:
     RpcEndpointRef(RpcModuleCaller& caller, QString name);
@@ -55,21 +55,48 @@ public:
     RpcEndpointRef& operator=(const RpcEndpointRef&) = delete;
 
     [[nodiscard]] const QString& name() const { return _name; }
-    // Single-subscriber stream of the decoded objects pushed to this endpoint.
-    [[nodiscard]] core::Stream<std::any> messages() const;
-    // Ends the current message stream and starts a fresh one.
-    void resetMessages();
 
 protected:
     [[nodiscard]] RpcClient& client() const;
 
 private:
     friend class RpcClient;
-    void addMessage(std::any message);
+    // Reads the class-tagged object pushed to this endpoint and hands it on. Throws
+    // FormatException for an object it cannot read, which ends the connection.
+    virtual void receive(QByteArrayView object) = 0;
 
     RpcModuleCaller& _caller;
     QString _name;
-    std::unique_ptr<core::SingleStream<std::any>> _messages;
+};
+
+// An endpoint whose pushed objects are read by `read` into values of `Message`, a protocol's
+// variant of its classes.
+template <class Message>
+class MessageEndpointRef : public RpcEndpointRef {
+public:
+    using Reader = Message (*)(QByteArrayView object);
+
+    MessageEndpointRef(RpcModuleCaller& caller, QString name, Reader read)
+        : RpcEndpointRef(caller, std::move(name)),
+          _read(read),
+          _messages(std::make_unique<core::SingleStream<Message>>()) {}
+
+    // Single-subscriber stream of the objects pushed to this endpoint.
+    [[nodiscard]] core::Stream<Message> messages() const { return _messages->stream(); }
+    // Ends the current message stream and starts a fresh one.
+    void resetMessages() {
+        try {
+            _messages->close();
+        } catch (...) {  // a listener failing on done does not stop the reset
+        }
+        _messages = std::make_unique<core::SingleStream<Message>>();
+    }
+
+private:
+    void receive(QByteArrayView object) override { _messages->add(_read(object)); }
+
+    Reader _read;
+    std::unique_ptr<core::SingleStream<Message>> _messages;
 };
 
 // A module's caller: the endpoint references of one module of the backend.

@@ -5,6 +5,7 @@
 #include "rpc/codec.h"
 
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -12,18 +13,21 @@ namespace velmo::rpc {
 
 namespace {
 
-template <class T, class Read>
-T readRequired(const core::JsonValue& data, Read read) {
-    if (codec::isAbsent(data)) {
-        throw core::FormatException(u"Required value is null"_s);
-    }
-    return T(read(data));
+bool isAbsent(core::JsonReader* data) {
+    return data == nullptr || data->skipNull();
 }
 
 template <class T>
-T readRequiredNullable(const core::JsonValue& data,
-                       std::optional<T> (*read)(const core::JsonValue&)) {
-    const std::optional<T> value = codec::isAbsent(data) ? std::nullopt : read(data);
+T readRequired(core::JsonReader* data, T (*read)(core::JsonReader&)) {
+    if (isAbsent(data)) {
+        throw core::FormatException(u"Required value is null"_s);
+    }
+    return read(*data);
+}
+
+template <class T>
+T readRequiredNullable(core::JsonReader* data, std::optional<T> (*read)(core::JsonReader&)) {
+    const std::optional<T> value = isAbsent(data) ? std::nullopt : read(*data);
     if (!value) {
         throw core::FormatException(u"Required value is absent"_s);
     }
@@ -37,30 +41,65 @@ QString shortened(const QString& text) {
 
 }  // namespace
 
-std::any SerializationManager::deserializeBaseType(const core::JsonValue& data, QStringView type) {
+void SerializationManager::readClassTagged(core::JsonReader& reader, const DataReader& readData) {
+    codec::enterObject(reader, u"a class-tagged object");
+    std::optional<QString> className;
+    bool dataRead = false;
+    // Data met before the class name, to be read once the name is known.
+    std::optional<QByteArrayView> laterData;
+    while (reader.nextMember()) {
+        const std::string_view key = reader.key();
+        if (key == "className" && reader.peek() == core::JsonReader::Token::string) {
+            className = reader.readString();
+        } else if (key == "data" && className) {
+            readData(*className, &reader);
+            dataRead = true;
+        } else if (key == "data") {
+            laterData = reader.readRaw();
+        } else {
+            reader.skipValue();
+        }
+    }
+    if (!className) {
+        throw core::FormatException(u"A class-tagged object needs a \"className\" text"_s);
+    }
+    if (dataRead) {
+        return;
+    }
+    if (!laterData) {
+        readData(*className, nullptr);
+        return;
+    }
+    core::JsonReader data(*laterData);
+    readData(*className, &data);
+    data.finish();
+}
+
+SerializationManager::BaseValue SerializationManager::readBaseValue(QStringView type,
+                                                                    core::JsonReader* data) {
     if (type == u"String") {
-        return readRequired<QString>(data, codec::toText);
+        return readRequired<QString>(data, codec::readText);
     }
     if (type == u"int") {
-        return readRequired<qint64>(data, codec::toInt);
+        return readRequired<qint64>(data, codec::readInt);
     }
     if (type == u"double") {
-        return readRequired<double>(data, codec::toReal);
+        return readRequired<double>(data, codec::readReal);
     }
     if (type == u"bool") {
-        return readRequired<bool>(data, codec::toBool);
+        return readRequired<bool>(data, codec::readBool);
     }
     if (type == u"Duration") {
-        return readRequired<std::chrono::milliseconds>(data, codec::toDuration);
+        return readRequired<std::chrono::milliseconds>(data, codec::readDuration);
     }
     if (type == u"UuidValue") {
-        return readRequired<QUuid>(data, codec::toUuid);
+        return readRequired<QUuid>(data, codec::readUuid);
     }
     if (type == u"DateTime") {
-        return readRequiredNullable<DateTime>(data, codec::toDateTime);
+        return readRequiredNullable<DateTime>(data, codec::readDateTime);
     }
     if (type == u"ByteData") {
-        return readRequiredNullable<QByteArray>(data, codec::toBytes);
+        return readRequiredNullable<QByteArray>(data, codec::readBytes);
     }
     throwUnknownClassName(type.toString());
 }
@@ -71,25 +110,12 @@ bool SerializationManager::isBaseClassName(QStringView name) {
            name == u"UuidValue";
 }
 
-SerializationManager::ClassTagged SerializationManager::splitClassTagged(
-    const core::JsonValue& object) {
-    const core::JsonObject map = codec::asObject(object, u"a class-tagged object");
-    const core::JsonValue name = map.value("className"_L1);
-    if (!name.isString()) {
-        throw core::FormatException(u"A class-tagged object needs a \"className\" text"_s);
-    }
-    return {name.toString(), map.value("data"_L1)};
-}
-
-core::JsonValue SerializationManager::withClassName(const core::JsonValue& object,
-                                                    const QString& name) {
-    core::JsonObject map = object.toMap();
-    map.insert("className"_L1, name);
-    return map;
-}
-
 void SerializationManager::throwUnknownClassName(const QString& name) {
     throw core::FormatException(u"No deserialization found for type named "_s + shortened(name));
+}
+
+void SerializationManager::throwNoValue(QStringView name) {
+    throw core::FormatException(u"No "_s + name + u" in this value"_s);
 }
 
 }  // namespace velmo::rpc

@@ -2,12 +2,9 @@
 // endpoint.
 #pragma once
 
-#include "rpc/serialization_manager.h"
-
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
-#include <any>
 
 namespace velmo::rpc {
 
@@ -15,12 +12,12 @@ struct StreamFrame {
     // A frame with a "command" key, whatever else it holds; ignored apart from counting.
     bool isControl = false;
     QString endpoint;
-    std::any object;
+    // The pushed object's text, class-tagged, for the endpoint's registry to read.
+    QByteArray object;
 };
 
-// Throws FormatException for text that is not a JSON object, an endpoint message without an
-// "endpoint" text, or an "object" the registry cannot read.
-[[nodiscard]] StreamFrame decodeStreamFrame(QByteArrayView text,
-                                            const SerializationManager& registry);
+// Throws FormatException for text that is not a JSON object, and for an endpoint message without
+// an "endpoint" text or without an "object".
+[[nodiscard]] StreamFrame decodeStreamFrame(QByteArrayView text);
 
 }  // namespace velmo::rpc

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void refusesAMemberNameGivenTwice_data();
     void refusesAMemberNameGivenTwice();
     void readsLargeObjectsWhole();
+    void readRawGivesAValuesTextChecked_data();
+    void readRawGivesAValuesTextChecked();
 };
 
 #ifndef Q_MOC_RUN
@@ -172,6 +174,54 @@ void TestJson::readsLargeObjectsWhole() {
     QCOMPARE(object.value("key39999"_L1).toInteger(), -39999);
     QCOMPARE(object.value("key2"_L1).toDouble(), 2.5);
     QCOMPARE(writeJson(object), text);
+}
+
+void TestJson::readRawGivesAValuesTextChecked_data() {
+    QTest::addColumn<QByteArray>("text");
+    // The text of member "x", or empty when the document is refused.
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("a container, spaced")
+        << QByteArray(R"({"x": [1, {"a": "b"}] , "y": 2})") << QByteArray(R"([1, {"a": "b"}])");
+    QTest::newRow("a text with escapes")
+        << QByteArray(R"({"x":"a\"b\u00e9"})") << QByteArray(R"("a\"b\u00e9")");
+    QTest::newRow("a number before the end")
+        << QByteArray("{\"x\": -1.5e3\n}") << QByteArray("-1.5e3");
+    QTest::newRow("null") << QByteArray(R"({"y":1,"x":null})") << QByteArray("null");
+    QTest::newRow("bad syntax inside") << QByteArray(R"({"x": [1,]})") << QByteArray();
+    QTest::newRow("bad UTF-8 inside") << QByteArray("{\"x\": [\"\xc3\x28\"]}") << QByteArray();
+    QTest::newRow("a name twice inside")
+        << QByteArray(R"({"x": {"a": 1, "a": 2}})") << QByteArray();
+    QTest::newRow("nested beyond the limit")
+        << QByteArray("{\"x\": " + QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']') +
+                      '}')
+        << QByteArray();
+}
+
+// A value kept for later is checked as strictly as one read at once, and read on its own gives
+// the same value.
+void TestJson::readRawGivesAValuesTextChecked() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, raw);
+    const auto readX = [&] {
+        JsonReader reader(text);
+        reader.enterObject();
+        QByteArray x;
+        while (reader.nextMember()) {
+            if (reader.key() == "x") {
+                x = reader.readRaw().toByteArray();
+            } else {
+                reader.skipValue();
+            }
+        }
+        reader.finish();
+        return x;
+    };
+    if (raw.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(FormatException, (void)readX());
+        return;
+    }
+    QCOMPARE(readX(), raw);
+    QCOMPARE(parseJson(raw), parseJson(text).toMap().value("x"_L1));
 }
 
 #endif

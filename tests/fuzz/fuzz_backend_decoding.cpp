@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A failure body: class-tagged decoding and the backend exception check.
     expectValueOrFailure([&] {
-        const std::any object = registry.deserializeByClassName(core::parseJson(bytes));
+        const protocol::StreamMessage object = registry.deserializeByClassName(bytes);
         (void)registry.asBackendException(object);
     });
     // A call's result of each shape the client reads, straight from the text. The devices are also
@@ -54,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     expectValueOrFailure([&] { (void)protocol::employee::EndpointMe::readResult(bytes); });
     expectValueOrFailure([&] { (void)protocol::authorization::EndpointLogin::readResult(bytes); });
-    // A streamed frame.
-    expectValueOrFailure([&] { (void)rpc::decodeStreamFrame(bytes, registry); });
+    // A streamed frame, and the object it pushes.
+    expectValueOrFailure([&] {
+        const rpc::StreamFrame frame = rpc::decodeStreamFrame(bytes);
+        if (!frame.isControl) {
+            (void)registry.deserializeByClassName(frame.object);
+        }
+    });
     // Whatever parses must write back to text that parses to the same value.
     try {
         const core::JsonValue value = core::parseJson(bytes);

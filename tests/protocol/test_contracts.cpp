@@ -28,6 +28,8 @@ private Q_SLOTS:
     void optionalValuesReadAsAbsent();
     void classNamesResolveWithTheirPrefixes_data();
     void classNamesResolveWithTheirPrefixes();
+    void classTaggedObjectsReadInAnyOrder_data();
+    void classTaggedObjectsReadInAnyOrder();
     void backendExceptionsAreRecognised();
     void baseTypes();
     void uuids_data();
@@ -47,8 +49,8 @@ core::JsonValue json(QByteArrayView text) {
     return core::parseJson(text);
 }
 
-std::any byClassName(const char* text) {
-    return Protocol::instance().deserializeByClassName(json(text));
+StreamMessage byClassName(const char* text) {
+    return Protocol::instance().deserializeByClassName(text);
 }
 
 // Reads `text` as the client reads each shape: a call's result through its endpoint's decoder,
@@ -171,7 +173,7 @@ void TestContracts::readsUserWithoutOptionalParts() {
 }
 
 void TestContracts::readsRemainingClasses() {
-    const auto status = std::any_cast<devices::DeviceConnectionStatus>(byClassName(
+    const auto status = std::get<devices::DeviceConnectionStatus>(byClassName(
         R"({"className": "devices.DeviceConnectionStatus", "data": {"ip": "203.0.113.7",
             "location": {"id": 4, "country": {"id": 48, "name": "Poland", "code": "PL"},
             "city": {"id": 90, "name": "Warsaw", "countryId": 48}},
@@ -179,6 +181,13 @@ void TestContracts::readsRemainingClasses() {
     QCOMPARE(status.ip(), u"203.0.113.7"_s);
     QCOMPARE(status.location()->country().code(), u"PL"_s);
     QCOMPARE(status.location()->city().countryId(), 48);
+    // The same with its data before its class name.
+    QCOMPARE(std::get<devices::DeviceConnectionStatus>(byClassName(
+                 R"({"data": {"ip": "203.0.113.7", "location": {"id": 4, "country": {"id": 48,
+                 "name": "Poland", "code": "PL"}, "city": {"id": 90, "name": "Warsaw",
+                 "countryId": 48}}, "dateTime": "2024-05-01T12:00:00.000Z"},
+                 "className": "devices.DeviceConnectionStatus"})")),
+             status);
 
     const auto noLocation = devices::DeviceConnectionStatus::fromJson(
         json(R"({"ip": "1.2.3.4", "location": null, "dateTime": "2024-05-01T12:00:00Z"})").toMap());
@@ -224,13 +233,23 @@ void TestContracts::enumerationsByIndex() {
     const auto tagged = [&](int i) {
         return u"{\"className\": \"%1\", \"data\": %2}"_s.arg(className).arg(i).toUtf8();
     };
-    QVERIFY(
-        Protocol::instance().deserializeByClassName(core::parseJson(tagged(index))).has_value());
+    // The value read is the enumeration's value at that index.
+    const auto indexOf = [](const StreamMessage& message) -> qint64 {
+        return std::visit(
+            [](const auto& value) -> qint64 {
+                if constexpr (std::is_enum_v<std::decay_t<decltype(value)>>) {
+                    return static_cast<qint64>(value);
+                }
+                return -1;
+            },
+            message);
+    };
+    QCOMPARE(indexOf(Protocol::instance().deserializeByClassName(tagged(index))), index);
     // One past the last value has no value: the read fails.
-    QVERIFY(!failureOf([&] {
-                 (void)Protocol::instance().deserializeByClassName(
-                     core::parseJson(tagged(valueCount)));
-             }).isEmpty());
+    QCOMPARE(
+        failureOf([&] { (void)Protocol::instance().deserializeByClassName(tagged(valueCount)); }),
+        u"FormatException: No "_s + className.mid(className.lastIndexOf(u'.') + 1) +
+            u" in this value"_s);
 }
 
 void TestContracts::enumerationValuesInDeclarationOrder() {
@@ -388,16 +407,71 @@ void TestContracts::classNamesResolveWithTheirPrefixes_data() {
 void TestContracts::classNamesResolveWithTheirPrefixes() {
     QFETCH(QByteArray, object);
     QFETCH(QString, failure);
-    QCOMPARE(failureOf([&] {
-                 (void)Protocol::instance().deserializeByClassName(core::parseJson(object));
-             }),
+    QCOMPARE(failureOf([&] { (void)Protocol::instance().deserializeByClassName(object); }),
              failure);
+}
+
+void TestContracts::classTaggedObjectsReadInAnyOrder_data() {
+    QTest::addColumn<QByteArray>("object");
+    // The failure's text, or empty when the object reads as the integer 42.
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("class name first")
+        << QByteArray(R"({"className": "int", "data": 42})") << QString();
+    QTest::newRow("data first") << QByteArray(R"({"data": 42, "className": "int"})") << QString();
+    QTest::newRow("other members around")
+        << QByteArray(R"({"x": [1, {"data": 0}], "data": 42, "y": null, "className": "int"})")
+        << QString();
+    QTest::newRow("space everywhere")
+        << QByteArray(R"( { "data" : 42 , "className" : "int" } )") << QString();
+    QTest::newRow("no class name")
+        << QByteArray(R"({"data": 42})")
+        << u"FormatException: A class-tagged object needs a \"className\" text"_s;
+    QTest::newRow("class name not a text")
+        << QByteArray(R"({"className": 7, "data": 42})")
+        << u"FormatException: A class-tagged object needs a \"className\" text"_s;
+    QTest::newRow("no data") << QByteArray(R"({"className": "int"})")
+                             << u"FormatException: Required value is null"_s;
+    QTest::newRow("null data for a class")
+        << QByteArray(R"({"className": "ServerException", "data": null})")
+        << u"FormatException: No ServerException in this value"_s;
+    QTest::newRow("no data for a class, data first")
+        << QByteArray(R"({"data": null, "className": "devices.UserDevice"})")
+        << u"FormatException: No UserDevice in this value"_s;
+    QTest::newRow("data first, of the wrong kind")
+        << QByteArray(R"({"data": "42", "className": "int"})")
+        << u"FormatException: Expected an integer, got text"_s;
+    QTest::newRow("data first, an unknown class")
+        << QByteArray(R"({"data": {}, "className": "Salary"})")
+        << u"FormatException: No deserialization found for type named Salary"_s;
+    QTest::newRow("not an object")
+        << QByteArray("[42]")
+        << u"FormatException: Expected an object for a class-tagged object, got array"_s;
+    QTest::newRow("the class name twice")
+        << QByteArray(R"({"className": "int", "data": 42, "className": "String"})")
+        << u"FormatException: Duplicate member name at offset 33"_s;
+    QTest::newRow("text after the object")
+        << QByteArray(R"({"className": "int", "data": 42} {})")
+        << u"FormatException: Unexpected text after the JSON value at offset 33"_s;
+    QTest::newRow("data first, malformed")
+        << QByteArray(R"({"data": [1,], "className": "int"})")
+        << u"FormatException: Unexpected character at offset 12"_s;
+}
+
+void TestContracts::classTaggedObjectsReadInAnyOrder() {
+    QFETCH(QByteArray, object);
+    QFETCH(QString, failure);
+    StreamMessage message;
+    QCOMPARE(failureOf([&] { message = Protocol::instance().deserializeByClassName(object); }),
+             failure);
+    if (failure.isEmpty()) {
+        QCOMPARE(std::get<qint64>(message), 42);
+    }
 }
 
 void TestContracts::backendExceptionsAreRecognised() {
     const auto server = byClassName(
         R"({"className": "ServerException", "data": {"message": "No such user", "errorType": 0}})");
-    QCOMPARE(std::any_cast<ServerException>(server).errorType(), ServerExceptionType::userNotFound);
+    QCOMPARE(std::get<ServerException>(server).errorType(), ServerExceptionType::userNotFound);
     QVERIFY(Protocol::instance().asBackendException(server));
     const auto auth = byClassName(
         R"({"className": "authorization.AuthException", "data": {"message": "bad", "errorType": 0}})");
@@ -408,14 +482,13 @@ void TestContracts::backendExceptionsAreRecognised() {
 
 void TestContracts::baseTypes() {
     // Class-tagged, as a streamed message or a failure body may carry them.
-    QCOMPARE(
-        std::any_cast<qint64>(byClassName(R"({"className": "int", "data": 9007199254740993})")),
-        Q_INT64_C(9007199254740993));
-    QCOMPARE(std::any_cast<double>(byClassName(R"({"className": "double", "data": 3})")), 3.0);
-    QCOMPARE(std::any_cast<std::chrono::milliseconds>(
+    QCOMPARE(std::get<qint64>(byClassName(R"({"className": "int", "data": 9007199254740993})")),
+             Q_INT64_C(9007199254740993));
+    QCOMPARE(std::get<double>(byClassName(R"({"className": "double", "data": 3})")), 3.0);
+    QCOMPARE(std::get<std::chrono::milliseconds>(
                  byClassName(R"({"className": "Duration", "data": 1500})")),
              std::chrono::milliseconds(1500));
-    QCOMPARE(std::any_cast<QByteArray>(byClassName(
+    QCOMPARE(std::get<QByteArray>(byClassName(
                  R"x({"className": "ByteData", "data": "decode('AAEC/w==', 'base64')"})x")),
              QByteArray("\x00\x01\x02\xff", 4));
     QVERIFY(!failureOf([] {
@@ -446,8 +519,8 @@ void TestContracts::uuids() {
     QFETCH(bool, valid);
     QUuid uuid;
     const QString failure = failureOf([&] {
-        uuid = std::any_cast<QUuid>(Protocol::instance().deserializeByClassName(
-            core::parseJson(QByteArray(R"({"className": "UuidValue", "data": )" + text + '}'))));
+        uuid = std::get<QUuid>(Protocol::instance().deserializeByClassName(
+            QByteArray(R"({"className": "UuidValue", "data": )" + text + '}')));
     });
     QCOMPARE(failure.isEmpty(), valid);
     if (valid) {

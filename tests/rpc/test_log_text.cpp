@@ -41,7 +41,7 @@ private Q_SLOTS:
         tagged.insert(u"className"_s, name);
         tagged.insert(u"data"_s, core::JsonObject());
         try {
-            (void)protocol::Protocol::instance().deserializeByClassName(tagged);
+            (void)protocol::Protocol::instance().deserializeByClassName(core::writeJson(tagged));
             QFAIL("an unknown class name is a failure");
         } catch (const core::FormatException& error) {
             const QString text = error.toString();

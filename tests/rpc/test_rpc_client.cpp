@@ -361,7 +361,9 @@ void TestRpcClient::anyControlMessageCountsAsFirst() {
     f.connect(server.baseUrl(), std::chrono::milliseconds(800));
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
-    server.sockets().first()->sendTextMessage(uR"({"command":"hello","endpoint":"nowhere"})"_s);
+    // Whatever else it holds: its object is not read.
+    server.sockets().first()->sendTextMessage(
+        uR"({"object":{"className":"Salary"},"command":"hello","endpoint":"nowhere"})"_s);
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
     QTest::qWait(900);  // past the streaming time-out: a connection that spoke stays up
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
@@ -371,9 +373,9 @@ void TestRpcClient::pushedMessagesReachTheirEndpoint() {
     FixtureWebSocketServer server;
     Fixture f;
     f.connect(server.baseUrl());
-    QList<std::any> messages;
+    QList<StreamMessage> messages;
     auto subscription = f.client->modules.device.deviceStatus.messages().listen(
-        [&](const std::any& message) { messages.append(message); });
+        [&](const StreamMessage& message) { messages.append(message); });
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
     QWebSocket* socket = server.sockets().first();
@@ -383,26 +385,30 @@ void TestRpcClient::pushedMessagesReachTheirEndpoint() {
     socket->sendTextMessage(
         uR"({"endpoint":"devices.deviceStatus","object":{"className":"ServerException",
         "data":{"message":"gone","errorType":3}}})"_s);
-    QTRY_COMPARE(messages.size(), 2);
-    QCOMPARE(std::any_cast<devices::DeviceConnectionStatus>(messages.at(0)).ip(),
-             u"198.51.100.4"_s);
-    QCOMPARE(std::any_cast<ServerException>(messages.at(1)).errorType(),
+    // Members in any order: the object before its endpoint, the data before its class name.
+    socket->sendTextMessage(
+        uR"({"object":{"data":{"ip":"198.51.100.5","location":null,"dateTime":"2024-05-01T10:00:00Z"},
+        "className":"devices.DeviceConnectionStatus"},"endpoint":"devices.deviceStatus"})"_s);
+    QTRY_COMPARE(messages.size(), 3);
+    QCOMPARE(std::get<devices::DeviceConnectionStatus>(messages.at(0)).ip(), u"198.51.100.4"_s);
+    QCOMPARE(std::get<ServerException>(messages.at(1)).errorType(),
              ServerExceptionType::deviceSessionNotFound);
+    QCOMPARE(std::get<devices::DeviceConnectionStatus>(messages.at(2)).ip(), u"198.51.100.5"_s);
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
 
     // After a reset the old subscription is done and a fresh one receives the next messages.
     bool done = false;
     subscription.cancel();
     f.client->modules.device.deviceStatus.resetMessages();
-    QList<std::any> fresh;
+    QList<StreamMessage> fresh;
     auto again = f.client->modules.device.deviceStatus.messages().listen(
-        [&](const std::any& message) { fresh.append(message); }, [&] { done = true; });
+        [&](const StreamMessage& message) { fresh.append(message); }, [&] { done = true; });
     socket->sendTextMessage(
         uR"({"endpoint":"devices.deviceStatus","object":{"className":"ServerException",
         "data":{"message":"gone","errorType":3}}})"_s);
     QTRY_COMPARE(fresh.size(), 1);
     QVERIFY(!done);
-    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.size(), 3);
 }
 
 void TestRpcClient::faultyFramesEndTheConnection_data() {
@@ -417,6 +423,18 @@ void TestRpcClient::faultyFramesEndTheConnection_data() {
         << false;
     QTest::newRow("required value missing")
         << uR"({"endpoint":"devices.deviceStatus","object":{"className":"devices.DeviceConnectionStatus","data":{"ip":"1.1.1.1"}}})"_s
+        << false;
+    QTest::newRow("no object") << uR"({"endpoint":"devices.deviceStatus"})"_s << false;
+    QTest::newRow("endpoint not a text")
+        << uR"({"endpoint":7,"object":{"className":"int","data":1}})"_s << false;
+    QTest::newRow("endpoint given twice")
+        << uR"({"endpoint":"devices.deviceStatus","object":{"className":"int","data":1},"endpoint":"devices.deviceStatus"})"_s
+        << false;
+    QTest::newRow("object before its endpoint, unreadable")
+        << uR"({"object":{"data":"1","className":"int"},"endpoint":"devices.deviceStatus"})"_s
+        << false;
+    QTest::newRow("text after the frame")
+        << uR"({"endpoint":"devices.deviceStatus","object":{"className":"int","data":1}} 1)"_s
         << false;
     QTest::newRow("deeply nested") << QString(5000, u'[') << false;
     QTest::newRow("binary frame") << u"{}"_s << true;

@@ -220,8 +220,8 @@ private Q_SLOTS:
             status = s;
         });
         int pushes = 0;
-        auto messages =
-            provider->onDeviceConnectionStatusChanged().listen([&](const std::any&) { ++pushes; });
+        auto messages = provider->onDeviceConnectionStatusChanged().listen(
+            [&](const protocol::StreamMessage&) { ++pushes; });
 
         const auto cycle = [&](int index) {
             if (!waitFor([&] { return status == RpcStreamStatus::connected; })) {

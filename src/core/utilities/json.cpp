@@ -813,6 +813,18 @@ void JsonReader::skipValue() {
     (void)readValue();
 }
 
+QByteArrayView JsonReader::readRaw() {
+    const char* const start = _parser->_p;
+    skipValue();
+    // Without the space after it: a value never ends in space.
+    const char* end = _parser->_p;
+    while (end != start &&
+           (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) {
+        --end;
+    }
+    return {start, end - start};
+}
+
 void JsonReader::finish() {
     if (!_open.empty()) {
         _parser->fail("Unexpected end of JSON text");

@@ -85,6 +85,9 @@ public:
     // The next value of any kind, whole.
     [[nodiscard]] JsonValue readValue();
     void skipValue();
+    // The next value's text, checked whole as by skipValue, for a reader of its own to read once
+    // the rest of the document has told how; a view into this reader's text.
+    [[nodiscard]] QByteArrayView readRaw();
     // Checks that the document ends after the value read.
     void finish();
 

@@ -28,18 +28,16 @@ ConnectionRepositoryImpl::ConnectionRepositoryImpl(
     std::shared_ptr<core::InternetConnectionManager> manager)
     : _provider(std::move(provider)), _manager(std::move(manager)) {}
 
-domain::DeviceConnectionData ConnectionRepositoryImpl::combine(const std::any& message,
-                                                               rpc::RpcStreamStatus status,
-                                                               core::ConnectivityReading reading,
-                                                               int retryIn) {
+domain::DeviceConnectionData ConnectionRepositoryImpl::combine(
+    const protocol::StreamMessage& message, rpc::RpcStreamStatus status,
+    core::ConnectivityReading reading, int retryIn) {
     domain::DeviceConnectionData data;
     data.connectivity = reading;
     data.serverStatus = toDomain(status);
     data.retryInSeconds = status == rpc::RpcStreamStatus::waitingToRetry ? retryIn : 0;
     // A report only counts while the connection that carried it is up.
     if (status == rpc::RpcStreamStatus::connected) {
-        if (const auto* report =
-                std::any_cast<protocol::devices::DeviceConnectionStatus>(&message)) {
+        if (const auto* report = std::get_if<protocol::devices::DeviceConnectionStatus>(&message)) {
             data.connectionData = ConnectionDataMapper::fromEntity(*report);
         }
     }
@@ -48,7 +46,8 @@ domain::DeviceConnectionData ConnectionRepositoryImpl::combine(const std::any& m
 
 core::Stream<domain::DeviceConnectionData> ConnectionRepositoryImpl::observeConnectionData() {
     return core::combineLatest(
-        [](const std::any& message, rpc::RpcStreamStatus status, core::ConnectivityReading reading,
+        [](const protocol::StreamMessage& message, rpc::RpcStreamStatus status,
+           core::ConnectivityReading reading,
            int retryIn) { return combine(message, status, reading, retryIn); },
         _provider->onDeviceConnectionStatusChanged(), _provider->onConnectionStatusChanged(),
         _manager->onConnectivityChanged(), _provider->onRetryCountdown());

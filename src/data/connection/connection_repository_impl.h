@@ -5,8 +5,8 @@
 #include "core/managers/internet_connection_manager.h"
 #include "data/web_sockets/server_pod_web_socket_provider.h"
 #include "domain/connection/repository/connection_repository.h"
+#include "protocol/stream_message.h"
 
-#include <any>
 #include <memory>
 
 namespace velmo::data {
@@ -20,10 +20,9 @@ public:
     void retryNow() override;
 
     // One combined value from the latest of each source.
-    [[nodiscard]] static domain::DeviceConnectionData combine(const std::any& message,
-                                                              rpc::RpcStreamStatus status,
-                                                              core::ConnectivityReading reading,
-                                                              int retryIn = 0);
+    [[nodiscard]] static domain::DeviceConnectionData combine(
+        const protocol::StreamMessage& message, rpc::RpcStreamStatus status,
+        core::ConnectivityReading reading, int retryIn = 0);
 
 private:
     std::shared_ptr<ServerPodWebSocketProvider> _provider;

@@ -11,7 +11,8 @@ ServerPodWebSocketProvider::ServerPodWebSocketProvider(
       _deviceConnectionStatusEndpoint(clientProvider->client().modules.device.deviceStatus),
       _endpoints{&_deviceConnectionStatusEndpoint} {}
 
-core::Stream<std::any> ServerPodWebSocketProvider::onDeviceConnectionStatusChanged() {
+core::Stream<protocol::StreamMessage>
+ServerPodWebSocketProvider::onDeviceConnectionStatusChanged() {
     attachToStreamingServer();
     return _deviceConnectionStatusEndpoint.onChanged();
 }

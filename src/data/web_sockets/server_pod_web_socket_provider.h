@@ -5,7 +5,6 @@
 #include "data/web_sockets/server_pod_web_socket_provider_core.h"
 #include "data/web_sockets/web_socket_endpoint.h"
 
-#include <any>
 #include <memory>
 
 namespace velmo::data {
@@ -18,8 +17,8 @@ public:
         std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
 
     // The latest message pushed to "devices.deviceStatus" (a DeviceConnectionStatus or a
-    // ServerException), empty when none; taking it starts the connection.
-    [[nodiscard]] core::Stream<std::any> onDeviceConnectionStatusChanged();
+    // ServerException), std::monostate when none; taking it starts the connection.
+    [[nodiscard]] core::Stream<protocol::StreamMessage> onDeviceConnectionStatusChanged();
 
     void onWebSocketConnected() override;
     void onWebSocketDisconnected() override;

@@ -2,7 +2,7 @@
 
 namespace velmo::data {
 
-core::Stream<std::any> WebSocketEndpoint::onChanged() {
+core::Stream<protocol::StreamMessage> WebSocketEndpoint::onChanged() {
     _isObserved = true;
     return _latestMessage.stream();
 }
@@ -11,10 +11,10 @@ void WebSocketEndpoint::setUpListener() {
     if (!_isObserved) {
         return;
     }
-    _latestMessage.add(std::any{});
+    _latestMessage.add(protocol::StreamMessage());
     auto* latest = &_latestMessage;
-    _messages =
-        _endpointRef.messages().listen([latest](const std::any& message) { latest->add(message); });
+    _messages = _endpointRef.messages().listen(
+        [latest](const protocol::StreamMessage& message) { latest->add(message); });
 }
 
 void WebSocketEndpoint::reset() {

@@ -2,18 +2,18 @@
 #pragma once
 
 #include "core/async/stream.h"
-#include "rpc/rpc_client.h"
-
-#include <any>
+#include "protocol/stream_message.h"
 
 namespace velmo::data {
 
 class WebSocketEndpoint final {
 public:
-    explicit WebSocketEndpoint(rpc::RpcEndpointRef& endpointRef) : _endpointRef(endpointRef) {}
+    explicit WebSocketEndpoint(protocol::StreamEndpointRef& endpointRef)
+        : _endpointRef(endpointRef) {}
 
-    // The latest decoded message, empty when there is none yet; marks the endpoint as observed.
-    [[nodiscard]] core::Stream<std::any> onChanged();
+    // The latest decoded message, std::monostate when there is none yet; marks the endpoint as
+    // observed.
+    [[nodiscard]] core::Stream<protocol::StreamMessage> onChanged();
     // For a new connection: publishes "none", then every message pushed on it.
     void setUpListener();
     // Ends the current connection's message stream.
@@ -23,8 +23,8 @@ public:
     [[nodiscard]] bool isObserved() const { return _isObserved; }
 
 private:
-    rpc::RpcEndpointRef& _endpointRef;
-    core::ReplayStream<std::any> _latestMessage{std::any{}};
+    protocol::StreamEndpointRef& _endpointRef;
+    core::ReplayStream<protocol::StreamMessage> _latestMessage{protocol::StreamMessage()};
     core::Subscription _messages;
     bool _isObserved = false;
 };

@@ -17,7 +17,7 @@ namespace {
 
 enum class Message { none, report, reportWithoutLocation, serverException };
 
-std::any messageOf(Message message) {
+protocol::StreamMessage messageOf(Message message) {
     using namespace protocol;
     switch (message) {
         case Message::none:

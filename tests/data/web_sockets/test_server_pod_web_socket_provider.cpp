@@ -55,9 +55,9 @@ void TestServerPodWebSocketProvider::vpnChangeReconnectsOnce() {
     QList<RpcStreamStatus> states;
     auto statuses =
         f.provider->onConnectionStatusChanged().listen([&](auto s) { states.append(s); });
-    QList<std::any> seen;
+    QList<protocol::StreamMessage> seen;
     auto messages = f.provider->onDeviceConnectionStatusChanged().listen(
-        [&](const std::any& message) { seen.append(message); });
+        [&](const protocol::StreamMessage& message) { seen.append(message); });
     QTRY_COMPARE(states.last(), connected);
     QTRY_COMPARE(f.vpn->asked, 1);
 
@@ -72,7 +72,8 @@ void TestServerPodWebSocketProvider::vpnChangeReconnectsOnce() {
 
     // Pushed messages still arrive on the new connection.
     f.server.push(test::deviceStatusFrame(u"203.0.113.9"_s));
-    QTRY_VERIFY(!seen.isEmpty() && seen.last().has_value());
+    QTRY_VERIFY(!seen.isEmpty() &&
+                std::holds_alternative<protocol::devices::DeviceConnectionStatus>(seen.last()));
 
     // A VPN coming up reopens the connection once.
     f.monitor->report(core::ConnectivityReading::ethernet);
@@ -96,16 +97,16 @@ void TestServerPodWebSocketProvider::vpnChangeReconnectsOnce() {
 
 void TestServerPodWebSocketProvider::relaysPushedMessagesPerConnection() {
     test::ProviderFixture f;
-    QList<std::any> seen;
+    QList<protocol::StreamMessage> seen;
     auto messages = f.provider->onDeviceConnectionStatusChanged().listen(
-        [&](const std::any& message) { seen.append(message); });
+        [&](const protocol::StreamMessage& message) { seen.append(message); });
     QTRY_COMPARE(f.provider->hasConnectionHandler(), true);
     QTRY_COMPARE(f.server.open(), 1);
     f.server.push(test::deviceStatusFrame(u"203.0.113.9"_s));
     QTRY_COMPARE(seen.size(), 3);  // none at first, none for the new connection, the message
-    QVERIFY(!seen.at(0).has_value());
-    QVERIFY(!seen.at(1).has_value());
-    QCOMPARE(std::any_cast<protocol::devices::DeviceConnectionStatus>(seen.at(2)).ip(),
+    QVERIFY(std::holds_alternative<std::monostate>(seen.at(0)));
+    QVERIFY(std::holds_alternative<std::monostate>(seen.at(1)));
+    QCOMPARE(std::get<protocol::devices::DeviceConnectionStatus>(seen.at(2)).ip(),
              u"203.0.113.9"_s);
 
     // A drop keeps the last message until the next connection publishes none.
@@ -114,7 +115,7 @@ void TestServerPodWebSocketProvider::relaysPushedMessagesPerConnection() {
     QCOMPARE(seen.size(), 3);
     f.tick(5);
     QTRY_COMPARE(seen.size(), 4);
-    QVERIFY(!seen.at(3).has_value());
+    QVERIFY(std::holds_alternative<std::monostate>(seen.at(3)));
     f.server.push(test::deviceStatusFrame(u"203.0.113.10"_s));
     QTRY_COMPARE(seen.size(), 5);
 }
