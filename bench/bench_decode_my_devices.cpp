@@ -1,9 +1,7 @@
 // Decoding a "devices.myDevices" answer of 10,000 devices into wire UserDevice values, as the
 // client does, next to a plain QJsonDocument::fromJson of the same bytes in the same run. Prints
-// both and their ratio, and for comparison the way through a value tree (core::parseJson).
-#include "core/utilities/json.h"
+// both and their ratio.
 #include "protocol/velmo_be_client.h"
-#include "rpc/codec.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -54,20 +52,12 @@ int main() {
     qsizetype sink = 0;
     const double reference =
         best(rounds, [&] { sink += QJsonDocument::fromJson(bytes).array().size(); });
-    const double tree = best(rounds, [&] {
-        const auto devices = rpc::codec::readList<protocol::devices::UserDevice>(
-            core::parseJson(bytes), [](const core::JsonValue& element) {
-                return protocol::devices::UserDevice::fromJson(element.toMap());
-            });
-        sink += devices.size();
-    });
     const double decoding = best(
         rounds, [&] { sink += protocol::devices::EndpointMyDevices::readResult(bytes).size(); });
     std::printf("answer: %lld bytes, 10000 devices (checksum %lld)\n",
                 static_cast<long long>(bytes.size()), static_cast<long long>(sink));
     std::printf("QJsonDocument::fromJson:          %8.2f ms\n", reference);
     std::printf("decode into List<UserDevice>:     %8.2f ms\n", decoding);
-    std::printf("  the same through a value tree:  %8.2f ms\n", tree);
     std::printf("ratio (decode / fromJson):        %8.2f\n", decoding / reference);
     return 0;
 }

@@ -78,36 +78,9 @@ class Model:
             cpp = self.qualified(base)
         return "std::optional<" + cpp + ">" if optional else cpp
 
-    def read_expr(self, base, value):
-        """An expression of optional<T> (nullable kinds) or T (others) for a present value."""
-        if base in PLAIN_READERS:
-            return "::velmo::rpc::codec::" + PLAIN_READERS[base] + "(" + value + ")", False
-        if base in NULLABLE_READERS:
-            return "::velmo::rpc::codec::" + NULLABLE_READERS[base] + "(" + value + ")", True
-        if base in self.enums:
-            ns = self.ns(self.owner[base])
-            return (ns + "::" + lower_first(base) + "FromIndex(::velmo::rpc::codec::toIndex(" +
-                    value + "))"), True
-        if base.startswith("List<"):
-            inner = base[5:-1]
-            return ("::velmo::rpc::codec::readList<" + self.cpp_type(inner) + ">(" + value +
-                    ", [](const ::velmo::core::JsonValue& element) { return " +
-                    self.qualified(inner) + "::fromJson(::velmo::rpc::codec::asObject(element, u\"" +
-                    inner + "\")); })"), False
-        return (self.qualified(base) + "::fromJson(::velmo::rpc::codec::asObject(" + value +
-                ", u\"" + base + "\"))"), False
-
-    def read_optional(self, base, value, target):
-        """Declares `target` as optional<T>: nothing for an absent value, else the value read."""
-        expr, nullable = self.read_expr(base, value)
-        inner = self.cpp_type(base)
-        if not nullable:
-            expr = "std::optional<" + inner + ">(" + expr + ")"
-        return ("const std::optional<" + inner + "> " + target + " = ::velmo::rpc::codec::isAbsent(" +
-                value + ") ? std::nullopt : " + expr + ";\n")
-
     def reader_expr(self, base):
-        """As read_expr, for the value at `reader` (a JsonReader) rather than a tree."""
+        """An expression of optional<T> (nullable kinds) or T (others) for the value at `reader`
+        (a JsonReader), which it moves past."""
         if base in PLAIN_READERS:
             return "::velmo::rpc::codec::" + PLAIN_READERS[base].replace("to", "read", 1) + "(reader)", False
         if base in NULLABLE_READERS:
@@ -197,9 +170,8 @@ def gen_types_header(model, s):
         out.append("class " + name + " final" + base + " {\npublic:\n")
         params = ", ".join(model.cpp_type(t) + " " + ident(k) for k, t in c["fields"])
         out.append("    " + ("explicit " if len(c["fields"]) == 1 else "") + name + "(" + params + ");\n\n")
-        out.append("    // Throws FormatException when a required value is absent or a value has the wrong form.\n")
-        out.append("    [[nodiscard]] static " + name + " fromJson(const ::velmo::core::JsonObject& json);\n")
-        out.append("    // The same from JSON text: the value at the reader, which moves past it.\n")
+        out.append("    // The value at the reader, which moves past it. Throws FormatException when a required\n"
+                   "    // value is absent or a value has the wrong form.\n")
         out.append("    [[nodiscard]] static " + name + " readJson(::velmo::core::JsonReader& reader);\n")
         out.append("    // Every key in declaration order; absent values as null.\n")
         out.append("    [[nodiscard]] ::velmo::core::JsonObject toJson() const;\n\n")
@@ -311,20 +283,6 @@ def gen_source(model, s):
         params = ", ".join(model.cpp_type(t) + " " + ident(k) for k, t in fields)
         inits = ", ".join("_" + k + "(std::move(" + ident(k) + "))" for k, _ in fields)
         out.append(name + "::" + name + "(" + params + ")\n    : " + inits + " {}\n\n")
-
-        out.append(name + " " + name + "::fromJson(const ::velmo::core::JsonObject& json) {\n")
-        for k, t in fields:
-            optional = t.endswith("?")
-            base = t[:-1] if optional else t
-            value = "json.value(\"" + k + "\"_L1)"
-            var = "v_" + k
-            out.append("    const ::velmo::core::JsonValue " + var + " = " + value + ";\n")
-            out.append("    " + model.read_optional(base, var, "f_" + k))
-            if not optional:
-                out.append("    if (!f_" + k + ") {\n        ::velmo::rpc::codec::throwMissing(\"" + k +
-                           "\"_L1);\n    }\n")
-        args = ", ".join(("f_" + k) if t.endswith("?") else ("*f_" + k) for k, t in fields)
-        out.append("    return " + name + "(" + args + ");\n}\n\n")
 
         out.append(name + " " + name + "::readJson(::velmo::core::JsonReader& reader) {\n")
         out.append("    ::velmo::rpc::codec::enterObject(reader, u\"" + name + "\");\n")

@@ -38,10 +38,6 @@ QString typeName(const core::JsonValue& value) {
 
 }  // namespace
 
-bool isAbsent(const core::JsonValue& value) {
-    return value.isNull() || value.isUndefined();
-}
-
 core::JsonObject asObject(const core::JsonValue& value, QStringView what) {
     if (!value.isMap()) {
         const QString expected = u"an object for "_s + what;

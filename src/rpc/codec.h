@@ -1,5 +1,5 @@
 // The wire's value encodings, used by the generated contract classes in both directions.
-// Readers throw FormatException; an optional reader gives nothing for null or a missing key.
+// Readers throw FormatException.
 #pragma once
 
 #include "core/utilities/json.h"
@@ -15,8 +15,6 @@
 
 namespace velmo::rpc::codec {
 
-[[nodiscard]] bool isAbsent(const core::JsonValue& value);
-
 // The object, or a FormatException naming `what`.
 [[nodiscard]] core::JsonObject asObject(const core::JsonValue& value, QStringView what);
 [[nodiscard]] core::JsonArray asArray(const core::JsonValue& value, QStringView what);
@@ -27,6 +25,7 @@ namespace velmo::rpc::codec {
 // Fails because a required value is absent.
 [[noreturn]] void throwMissing(QLatin1StringView key);
 
+// One value, already read whole.
 [[nodiscard]] QString toText(const core::JsonValue& value);
 [[nodiscard]] qint64 toInt(const core::JsonValue& value);
 [[nodiscard]] double toReal(const core::JsonValue& value);
@@ -50,8 +49,8 @@ template <class T, class F>
     return value ? core::JsonValue(encode(*value)) : core::JsonValue(nullptr);
 }
 
-// The same readers straight from JSON text, for the value at the reader; a null is the caller's
-// to handle. Each fails on the same values as its counterpart above.
+// The value at the reader, which moves past it; a null is the caller's to handle. Each reads as
+// its counterpart above.
 void enterObject(core::JsonReader& reader, QStringView what);
 [[nodiscard]] QString readText(core::JsonReader& reader);
 [[nodiscard]] qint64 readInt(core::JsonReader& reader);
@@ -72,17 +71,6 @@ template <class T, class F>
     reader.enterArray();
     while (reader.nextElement()) {
         list.append(readElement(reader));
-    }
-    return list;
-}
-
-template <class T, class F>
-[[nodiscard]] QList<T> readList(const core::JsonValue& value, F&& readElement) {
-    const core::JsonArray array = asArray(value, u"a list");
-    QList<T> list;
-    list.reserve(array.size());
-    for (const auto& element : array) {
-        list.append(readElement(element));
     }
     return list;
 }

@@ -18,7 +18,10 @@ protocol::employee::User wire(const QByteArray& extra) {
         "\"lastNameEn\":\"Ivanova\",\"createdAt\":\"2024-03-09T07:05:00.000Z\","
         "\"updatedAt\":\"2024-03-09T07:05:00.000Z\"" +
         extra + "}";
-    return protocol::employee::User::fromJson(core::parseJson(json).toMap());
+    core::JsonReader reader(json);
+    auto user = protocol::employee::User::readJson(reader);
+    reader.finish();
+    return user;
 }
 
 }  // namespace

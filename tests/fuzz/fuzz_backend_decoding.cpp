@@ -36,21 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const protocol::StreamMessage object = registry.deserializeByClassName(bytes);
         (void)registry.asBackendException(object);
     });
-    // A call's result of each shape the client reads, straight from the text. The devices are also
-    // read through a value tree: both ways must give the same devices or both fail.
-    using protocol::devices::UserDevice;
-    std::optional<QList<UserDevice>> fromText;
-    std::optional<QList<UserDevice>> fromTree;
-    expectValueOrFailure(
-        [&] { fromText = protocol::devices::EndpointMyDevices::readResult(bytes); });
-    expectValueOrFailure([&] {
-        fromTree = rpc::codec::readList<UserDevice>(
-            core::parseJson(bytes), [](const core::JsonValue& element) {
-                return UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
-            });
-    });
-    if (fromText != fromTree) {
-        std::abort();
+    // A call's result of each shape the client reads, straight from the text. Devices that read
+    // must come from text the tree parser takes too: the reader checks everything it skips.
+    std::optional<QList<protocol::devices::UserDevice>> read;
+    expectValueOrFailure([&] { read = protocol::devices::EndpointMyDevices::readResult(bytes); });
+    if (read) {
+        try {
+            (void)core::parseJson(bytes);
+        } catch (const core::FormatException&) {
+            std::abort();
+        }
     }
     expectValueOrFailure([&] { (void)protocol::employee::EndpointMe::readResult(bytes); });
     expectValueOrFailure([&] { (void)protocol::authorization::EndpointLogin::readResult(bytes); });

@@ -21,8 +21,8 @@ private Q_SLOTS:
     void enumerationsByIndex_data();
     void enumerationsByIndex();
     void enumerationValuesInDeclarationOrder();
-    void textReaderAgreesWithTreeReader_data();
-    void textReaderAgreesWithTreeReader();
+    void textReaderChecksTheWholeText_data();
+    void textReaderChecksTheWholeText();
     void requiredValuesMustBePresent_data();
     void requiredValuesMustBePresent();
     void optionalValuesReadAsAbsent();
@@ -49,6 +49,15 @@ core::JsonValue json(QByteArrayView text) {
     return core::parseJson(text);
 }
 
+// A contract class read from the whole of `text`, as an endpoint reads its result.
+template <class T>
+T readObject(QByteArrayView text) {
+    core::JsonReader reader(text);
+    T value = T::readJson(reader);
+    reader.finish();
+    return value;
+}
+
 StreamMessage byClassName(const char* text) {
     return Protocol::instance().deserializeByClassName(text);
 }
@@ -63,11 +72,11 @@ void readAs(const QString& type, const QByteArray& text) {
     } else if (type == u"User") {
         (void)employee::EndpointMe::readResult(text);
     } else if (type == u"ServerException") {
-        (void)ServerException::fromJson(rpc::codec::asObject(json(text), type));
+        (void)readObject<ServerException>(text);
     } else if (type == u"City") {
-        (void)location::City::fromJson(rpc::codec::asObject(json(text), type));
+        (void)readObject<location::City>(text);
     } else if (type == u"Country") {
-        (void)location::Country::fromJson(rpc::codec::asObject(json(text), type));
+        (void)readObject<location::Country>(text);
     } else {
         qFatal("no reader for %s in this test", qPrintable(type));
     }
@@ -108,14 +117,13 @@ void TestContracts::readsAuthorizationClasses() {
     QCOMPARE(session.access(), u"a.b.c"_s);
     QCOMPARE(session.refresh(), u"r.s.t"_s);
 
-    const auto refresh = authorization::RefreshTokenInput::fromJson(
-        json(R"({"access": "k1", "refresh": "k2"})").toMap());
+    const auto refresh =
+        readObject<authorization::RefreshTokenInput>(R"({"access": "k1", "refresh": "k2"})");
     QCOMPARE(refresh, authorization::RefreshTokenInput(u"k1"_s, u"k2"_s));
 
-    const auto login = authorization::LoginInput::fromJson(json(R"({"access": "k1",
+    const auto login = readObject<authorization::LoginInput>(R"({"access": "k1",
         "refresh": "k2", "deviceInfo": {"serialNumber": "S1", "udid": "U1", "model": "M1",
-        "name": "N1", "system": 1}})")
-                                                               .toMap());
+        "name": "N1", "system": 1}})");
     QCOMPARE(login.deviceInfo().system(), devices::OperatingSystem::windows);
 }
 
@@ -129,7 +137,7 @@ void TestContracts::writesLoginInputInDeclaredOrder() {
 }
 
 void TestContracts::readsAndWritesUserDevice() {
-    const auto device = devices::UserDevice::fromJson(json(userDevice).toMap());
+    const auto device = readObject<devices::UserDevice>(userDevice);
     QCOMPARE(device.id(), 7);
     QCOMPARE(device.udid(), std::optional<QString>(u"5f1c"_s));
     QCOMPARE(device.system(), devices::OperatingSystem::macos);
@@ -159,11 +167,10 @@ void TestContracts::readsUserWithEveryCompanyClass() {
 }
 
 void TestContracts::readsUserWithoutOptionalParts() {
-    const auto user = employee::User::fromJson(json(R"({"id": 1, "hrmId": 2, "email": "e",
+    const auto user = readObject<employee::User>(R"({"id": 1, "hrmId": 2, "email": "e",
         "firstNameRu": "a", "firstNameEn": "b", "lastNameRu": "c", "lastNameEn": "d",
         "office": null, "createdAt": "2023-01-10T08:00:00Z",
-        "updatedAt": "2023-01-10T08:00:00Z"})")
-                                                   .toMap());
+        "updatedAt": "2023-01-10T08:00:00Z"})");
     QVERIFY(!user.office());
     QVERIFY(!user.professionalLevel());
     QVERIFY(!user.linkProfilePicture());
@@ -189,25 +196,22 @@ void TestContracts::readsRemainingClasses() {
                  "className": "devices.DeviceConnectionStatus"})")),
              status);
 
-    const auto noLocation = devices::DeviceConnectionStatus::fromJson(
-        json(R"({"ip": "1.2.3.4", "location": null, "dateTime": "2024-05-01T12:00:00Z"})").toMap());
+    const auto noLocation = readObject<devices::DeviceConnectionStatus>(
+        R"({"ip": "1.2.3.4", "location": null, "dateTime": "2024-05-01T12:00:00Z"})");
     QVERIFY(!noLocation.location());
 
-    const auto type = company::OrgUnitType::fromJson(json(R"({"id": 1, "value": "отдел",
-        "valueEn": "department", "valueRu": "отдел", "typeColor": "#ff0000"})")
-                                                         .toMap());
+    const auto type = readObject<company::OrgUnitType>(R"({"id": 1, "value": "отдел",
+        "valueEn": "department", "valueRu": "отдел", "typeColor": "#ff0000"})");
     QCOMPARE(type.typeColor(), u"#ff0000"_s);
 
-    const auto testing = employee::UserInputTesting::fromJson(json(R"({"hrmId": 5,
+    const auto testing = readObject<employee::UserInputTesting>(R"({"hrmId": 5,
         "email": "t@c", "status": 1, "firstNameRu": "a", "firstNameEn": "b", "lastNameRu": "c",
-        "lastNameEn": "d", "officeId": 3})")
-                                                                  .toMap());
+        "lastNameEn": "d", "officeId": 3})");
     QCOMPARE(testing.status(), employee::UserStatus::deleted);
     QCOMPARE(testing.officeId(), std::optional<qint64>(3));
     QVERIFY(!testing.unitId());
 
-    const auto city =
-        location::City::fromJson(json(R"({"id": 2, "name": "Gdańsk", "countryId": 48})").toMap());
+    const auto city = readObject<location::City>(R"({"id": 2, "name": "Gdańsk", "countryId": 48})");
     QCOMPARE(city.name(), u"Gdańsk"_s);
 }
 
@@ -260,75 +264,80 @@ void TestContracts::enumerationValuesInDeclarationOrder() {
     QCOMPARE(company::toIndex(company::OrgUnitTypeStatus::unknown), 2);
 }
 
-void TestContracts::textReaderAgreesWithTreeReader_data() {
+void TestContracts::textReaderChecksTheWholeText_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("valid");
+    QTest::addColumn<QList<devices::UserDevice>>("expected");
     const QByteArray device = userDevice;
+    const auto one = readObject<devices::UserDevice>(userDevice);
+    const devices::UserDevice withoutUdid(one.id(), one.name(), one.serialNumber(), std::nullopt,
+                                          one.model(), one.system(), one.isDefault(), one.addedAt(),
+                                          one.lastUpdated());
+    const QList<devices::UserDevice> none;
     const auto withMember = [&](const QByteArray& member) -> QByteArray {
         return '[' + device.left(device.size() - 1) + ", " + member + "}]";
     };
     const auto nested = [](int depth) -> QByteArray {
         return "\"deep\": " + QByteArray(depth, '[') + QByteArray(depth, ']');
     };
-    QTest::newRow("a device") << '[' + device + ']' << true;
-    QTest::newRow("space everywhere") << " [ " + device + " , " + device + " ] " << true;
+    QTest::newRow("a device") << '[' + device + ']' << true << QList{one};
+    QTest::newRow("space everywhere")
+        << " [ " + device + " , " + device + " ] " << true << QList{one, one};
     QTest::newRow("unknown members skipped")
         << withMember(R"("extra": {"a": [1, {"b": null}], "c": "\u00e9"}, "more": [true, 1.5])")
-        << true;
+        << true << QList{one};
     QTest::newRow("an escaped member name")
-        << QByteArray(device).replace(R"("model")", R"("\u006dodel")").prepend('[') + ']' << true;
+        << QByteArray(device).replace(R"("model")", R"("\u006dodel")").prepend('[') + ']' << true
+        << QList{one};
     QTest::newRow("an escaped member name given twice")
-        << withMember(R"("\u006dodel": "m2")") << false;
+        << withMember(R"("\u006dodel": "m2")") << false << none;
     QTest::newRow("null where optional")
         << QByteArray(device).replace(R"("udid": "5f1c")", R"("udid": null)").prepend('[') + ']'
-        << true;
+        << true << QList{withoutUdid};
     QTest::newRow("null where required")
         << QByteArray(device).replace(R"("name": "Work laptop")", R"("name": null)").prepend('[') +
                ']'
-        << false;
-    QTest::newRow("null for the list") << QByteArray("null") << false;
-    QTest::newRow("an object for the list") << QByteArray("{}") << false;
-    QTest::newRow("a null device") << QByteArray("[null]") << false;
+        << false << none;
+    QTest::newRow("null for the list") << QByteArray("null") << false << none;
+    QTest::newRow("an object for the list") << QByteArray("{}") << false << none;
+    QTest::newRow("a null device") << QByteArray("[null]") << false << none;
     QTest::newRow("text for an integer")
-        << QByteArray(device).replace(R"("id": 7)", R"("id": "7")").prepend('[') + ']' << false;
+        << QByteArray(device).replace(R"("id": 7)", R"("id": "7")").prepend('[') + ']' << false
+        << none;
     QTest::newRow("a real for an integer")
-        << QByteArray(device).replace(R"("id": 7)", R"("id": 7.0)").prepend('[') + ']' << false;
+        << QByteArray(device).replace(R"("id": 7)", R"("id": 7.0)").prepend('[') + ']' << false
+        << none;
     QTest::newRow("no such operating system")
         << QByteArray(device).replace(R"("system": 0)", R"("system": 9)").prepend('[') + ']'
-        << false;
+        << false << none;
     QTest::newRow("an unreadable date")
         << QByteArray(device).replace("2024-03-01T09:15", "2024-13-01T09:15").prepend('[') + ']'
-        << false;
-    QTest::newRow("a known member twice") << withMember(R"("id": 7)") << false;
-    QTest::newRow("an unknown member twice") << withMember(R"("x": 1, "x": 2)") << false;
-    QTest::newRow("text after the list") << QByteArray("[] []") << false;
-    QTest::newRow("bad syntax in a skipped member") << withMember(R"("x": [1,])") << false;
-    QTest::newRow("bad UTF-8 in a skipped member") << withMember("\"x\": \"\xc3\x28\"") << false;
+        << false << none;
+    QTest::newRow("a known member twice") << withMember(R"("id": 7)") << false << none;
+    QTest::newRow("an unknown member twice") << withMember(R"("x": 1, "x": 2)") << false << none;
+    QTest::newRow("text after the list") << QByteArray("[] []") << false << none;
+    QTest::newRow("bad syntax in a skipped member") << withMember(R"("x": [1,])") << false << none;
+    QTest::newRow("bad UTF-8 in a skipped member")
+        << withMember("\"x\": \"\xc3\x28\"") << false << none;
     // The list and the device are two levels of nesting.
     QTest::newRow("a skipped member nested to the limit")
-        << withMember(nested(core::maxJsonDepth - 2)) << true;
+        << withMember(nested(core::maxJsonDepth - 2)) << true << QList{one};
     QTest::newRow("a skipped member nested beyond it")
-        << withMember(nested(core::maxJsonDepth - 1)) << false;
+        << withMember(nested(core::maxJsonDepth - 1)) << false << none;
 }
 
-// A call's result is read straight from its text; the same text read into a tree first must give
-// the same devices, or fail likewise.
-void TestContracts::textReaderAgreesWithTreeReader() {
+// A call's result is read straight from its text, every byte of it checked, including members
+// the reader skips.
+void TestContracts::textReaderChecksTheWholeText() {
     QFETCH(QByteArray, data);
     QFETCH(bool, valid);
-    std::optional<QList<devices::UserDevice>> fromText;
-    std::optional<QList<devices::UserDevice>> fromTree;
-    const QString textFailure =
-        failureOf([&] { fromText = devices::EndpointMyDevices::readResult(data); });
-    const QString treeFailure = failureOf([&] {
-        fromTree = rpc::codec::readList<devices::UserDevice>(
-            json(data), [](const core::JsonValue& element) {
-                return devices::UserDevice::fromJson(rpc::codec::asObject(element, u"UserDevice"));
-            });
-    });
-    QCOMPARE(textFailure.isEmpty(), valid);
-    QCOMPARE(treeFailure.isEmpty(), valid);
-    QCOMPARE(fromText, fromTree);
+    QFETCH(QList<devices::UserDevice>, expected);
+    std::optional<QList<devices::UserDevice>> read;
+    QCOMPARE(failureOf([&] { read = devices::EndpointMyDevices::readResult(data); }).isEmpty(),
+             valid);
+    if (valid) {
+        QCOMPARE(*read, expected);
+    }
 }
 
 void TestContracts::requiredValuesMustBePresent_data() {
@@ -365,10 +374,9 @@ void TestContracts::requiredValuesMustBePresent() {
 }
 
 void TestContracts::optionalValuesReadAsAbsent() {
-    const auto withoutUdid = devices::UserDevice::fromJson(json(R"({"id": 1, "name": "n",
+    const auto withoutUdid = readObject<devices::UserDevice>(R"({"id": 1, "name": "n",
         "serialNumber": "s", "model": "m", "system": 2, "isDefault": false,
-        "addedAt": "2024-01-01T00:00:00Z", "lastUpdated": "2024-01-01T00:00:00Z"})")
-                                                               .toMap());
+        "addedAt": "2024-01-01T00:00:00Z", "lastUpdated": "2024-01-01T00:00:00Z"})");
     QVERIFY(!withoutUdid.udid());
     QVERIFY(devices::EndpointMyDevices::readResult("[]").isEmpty());
 }
