@@ -70,8 +70,16 @@ private Q_SLOTS:
         QVERIFY(config.developmentReason().contains(reason));
     }
 
+    // Also as Notepad on older Windows saves it, with a byte order mark in front.
+    void validFileParses_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray text = QJsonDocument(valid()).toJson();
+        QTest::newRow("plain") << text;
+        QTest::newRow("byte order mark") << "\xef\xbb\xbf" + text;
+    }
     void validFileParses() {
-        const auto config = AppConfig::fromJson(QJsonDocument(valid()).toJson());
+        QFETCH(QByteArray, text);
+        const auto config = AppConfig::fromJson(text);
         QCOMPARE(config.keycloakBaseUrl, u"https://id.example.com"_s);
         QVERIFY(config.updateFeedBaseUrl.isEmpty());
         QVERIFY(config.googleClientSecret.isEmpty());
@@ -259,7 +267,9 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("backendBaseUrl = https://api.example.com/");
         for (const auto& [name, refused] : velmo::test::strictReaderRefusals(
                  text, "\"keycloakBaseUrl\": \"https://s3cr3t.example.com\"")) {
-            QTest::newRow(name.constData()) << refused;
+            if (!refused.startsWith("\xef\xbb\xbf")) {  // a file's mark is read past
+                QTest::newRow(name.constData()) << refused;
+            }
         }
     }
     void unreadableFileIsRefused() {

@@ -66,9 +66,14 @@ bool isGoogleHost(const QString& host) {
 }  // namespace
 
 AppConfig AppConfig::fromJson(const QByteArray& json) {
+    // Notepad on older Windows saves UTF-8 with a byte order mark in front: an IT desk editing
+    // the file there still gets a file that reads.
+    const QByteArrayView utf8Mark("\xEF\xBB\xBF");
+    const QByteArrayView unmarked =
+        json.startsWith(utf8Mark) ? QByteArrayView(json).sliced(utf8Mark.size()) : json;
     JsonValue document;
     try {
-        document = parseJson(json);
+        document = parseJson(unmarked);
     } catch (const FormatException& error) {
         // Where the text goes wrong, never the text: the file holds secrets.
         fail(u"not a JSON object ("_s + error.message() + u')');

@@ -37,7 +37,7 @@ void TestServerPodWebSocketProvider::connectsOnlyWhenTheDeviceStatusIsWanted() {
     QList<RpcStreamStatus> states;
     auto statuses =
         f.provider->onConnectionStatusChanged().listen([&](auto s) { states.append(s); });
-    QTest::qWait(100);
+    test::spinEventLoop(5);
     QCOMPARE(f.server.accepted(), 0);
     QCOMPARE(states, QList<RpcStreamStatus>{disconnected});
 
@@ -45,7 +45,7 @@ void TestServerPodWebSocketProvider::connectsOnlyWhenTheDeviceStatusIsWanted() {
     QTRY_COMPARE(states.last(), connected);
     // Asking again while a connection is kept opens nothing more.
     auto again = f.provider->onDeviceConnectionStatusChanged().listen([](const auto&) {});
-    QTest::qWait(50);
+    test::spinEventLoop(5);
     QCOMPARE(f.server.accepted(), 1);
     QCOMPARE(f.client().statusListenerCount(), std::size_t(1));
 }
@@ -86,9 +86,10 @@ void TestServerPodWebSocketProvider::vpnChangeReconnectsOnce() {
     f.monitor->report(core::ConnectivityReading::wifi);
     QTRY_VERIFY(f.vpn->asked >= 5);
     f.vpn->release(true);
-    QTest::qWait(100);
+    test::spinEventLoop(5);
     f.tick(10);
-    QTest::qWait(50);
+    test::spinEventLoop(5);
+    QCOMPARE(f.client().streamStatus(), connected);  // no reopening begun
     QCOMPARE(f.server.accepted(), 3);
     QCOMPARE(f.server.open(), 1);
     QCOMPARE(states.last(), connected);
@@ -111,7 +112,8 @@ void TestServerPodWebSocketProvider::relaysPushedMessagesPerConnection() {
 
     // A drop keeps the last message until the next connection publishes none.
     f.server.dropAll();
-    QTest::qWait(50);
+    QTRY_VERIFY(f.client().streamStatus() != connected);
+    test::spinEventLoop(5);
     QCOMPARE(seen.size(), 3);
     f.tick(5);
     QTRY_COMPARE(seen.size(), 4);
@@ -141,8 +143,10 @@ void TestServerPodWebSocketProvider::disposeLeavesNothingBehind() {
     QVERIFY(!f.provider->hasConnectionHandler());
     f.monitor->report(core::ConnectivityReading::ethernet);
     f.vpn->release(true);
+    const auto statusAfterDispose = f.client().streamStatus();
     f.tick(10);
-    QTest::qWait(100);
+    test::spinEventLoop(5);
+    QCOMPARE(f.client().streamStatus(), statusAfterDispose);  // nothing reopens
     QCOMPARE(f.server.accepted(), 1);
 
     // The next session's provider on the same client is the only one listening.

@@ -138,7 +138,7 @@ void TestStreamingConnectionHandler::retryNowSkipsTheRestOfTheCountdown() {
     QCOMPARE(failing.states.last(), waiting);
     QCOMPARE(failing.seconds.last(), 5);
     failing.tick(4);
-    QTest::qWait(20);
+    test::spinEventLoop(5);
     QCOMPARE(key->asked, 2);
 }
 
@@ -153,7 +153,8 @@ void TestStreamingConnectionHandler::withoutInternetWaitsAndReconnectsWithinASec
     // Past the five seconds it keeps asking once a second, and opens nothing while offline.
     f.tick(5);
     f.tick(3);
-    QTest::qWait(50);
+    test::spinEventLoop(5);
+    QCOMPARE(f.states.last(), waiting);  // no opening begun
     QCOMPARE(f.server.accepted(), 1);
     QCOMPARE(f.clock->pending(), 1);
     QVERIFY(f.handler->retryIn() < 0);
@@ -179,7 +180,7 @@ void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
     QCOMPARE(f.clock->pending(), 0);
     const auto before = f.states;
     f.tick(10);
-    QTest::qWait(50);
+    test::spinEventLoop(5);
     QCOMPARE(f.server.accepted(), 1);
     QCOMPARE(f.states, before);
 
@@ -191,7 +192,7 @@ void TestStreamingConnectionHandler::disposeAndCloseLeaveNothingBehind() {
     QTRY_COMPARE(g.states.last(), disconnected);
     QTRY_COMPARE(g.server.open(), 0);
     g.tick(10);
-    QTest::qWait(50);
+    test::spinEventLoop(5);
     QCOMPARE(g.server.accepted(), 1);
     QCOMPARE(g.clock->pending(), 0);
 }
@@ -204,7 +205,7 @@ void TestStreamingConnectionHandler::anOpeningThatFailsAtOnceWaitsTheFullCountdo
     QCOMPARE(f.states, QList<RpcStreamStatus>{waiting});
     for (int attempt = 2; attempt <= 4; ++attempt) {
         f.tick(4);
-        QTest::qWait(20);
+        test::spinEventLoop(5);
         QCOMPARE(key->asked, attempt - 1);  // not every second
         f.tick();
         QTRY_COMPARE(key->asked, attempt);
