@@ -68,9 +68,6 @@ RpcClient::RpcClient(QString baseUrl, const SerializationManager& registry,
       _keyProvider(std::move(keyProvider)),
       _network(new QNetworkAccessManager(this)) {
     core::prepareNetworkAccess(*_network);
-    _connectionTimer.setSingleShot(true);
-    connect(&_connectionTimer, &QTimer::timeout, this,
-            [this] { core::runDetached(onConnectionTimeout(), "streaming connection time-out"); });
 }
 
 RpcClient::~RpcClient() {
@@ -237,10 +234,12 @@ QCoro::Task<void> RpcClient::openStream() {
                     }
                 });
         socket->open(url);
-        _connectionTimer.start(_timeouts.streaming);
+        _connectionTimer = _clock->startTimer(_timeouts.streaming, [this] {
+            core::runDetached(onConnectionTimeout(), "streaming connection time-out");
+        });
     } catch (...) {
         _socket.reset();
-        _connectionTimer.stop();
+        _connectionTimer.reset();
         throw;
     }
     notifyStatusListeners();
@@ -267,7 +266,7 @@ void RpcClient::handleFrame(const std::shared_ptr<Connection>& connection, const
     if (!connection->ended && _socket == connection && !_firstMessageReceived) {
         _firstMessageReceived = true;
         // Its job is done; left running, it would wake the idle program once for nothing.
-        _connectionTimer.stop();
+        _connectionTimer.reset();
         notifyStatusListeners();
     }
 }
@@ -279,7 +278,7 @@ void RpcClient::endConnection(const std::shared_ptr<Connection>& connection, boo
     connection->ended = true;
     if (_socket == connection) {
         _socket.reset();
-        _connectionTimer.stop();
+        _connectionTimer.reset();
     }
     if (abort) {
         connection->socket->disconnect(this);
@@ -318,7 +317,7 @@ QCoro::Task<void> RpcClient::onConnectionTimeout() {
     if (_socket == connection) {
         _socket.reset();
     }
-    _connectionTimer.stop();
+    _connectionTimer.reset();
     notifyStatusListeners();
 }
 
@@ -334,7 +333,7 @@ QCoro::Task<void> RpcClient::closeStream() {
     if (_socket == connection) {
         _socket.reset();
     }
-    _connectionTimer.stop();
+    _connectionTimer.reset();
     co_await core::delay(std::chrono::milliseconds(0));
 }
 

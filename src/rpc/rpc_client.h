@@ -5,6 +5,7 @@
 
 #include "core/async/stream.h"
 #include "core/config/limits.h"
+#include "core/utilities/clock.h"
 #include "core/utilities/json.h"
 #include "rpc/connectivity_watcher.h"
 #include "rpc/serialization_manager.h"
@@ -15,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -132,6 +132,8 @@ public:
     [[nodiscard]] const QString& baseUrl() const { return _baseUrl; }
     [[nodiscard]] const SerializationManager& registry() const { return _registry; }
     void setTimeouts(Timeouts timeouts) { _timeouts = timeouts; }
+    // The clock the streaming connection's time-outs run on (the system's unless a test sets one).
+    void setClock(std::shared_ptr<const core::Clock> clock) { _clock = std::move(clock); }
     [[nodiscard]] QNetworkAccessManager& networkAccessManager() const { return *_network; }
 
     // POSTs the call and hands its result to `readResult`; an empty reader means a call without
@@ -184,7 +186,9 @@ private:
     std::shared_ptr<Connection> _socket;
     bool _firstMessageReceived = false;
     bool _disconnectOnNetworkLoss = false;
-    QTimer _connectionTimer;
+    std::shared_ptr<const core::Clock> _clock = std::make_shared<core::SystemClock>();
+    // Runs while a new streaming connection waits for its first frame.
+    std::unique_ptr<core::Clock::Timer> _connectionTimer;
 
     core::BroadcastStream<RpcStreamStatus> _statusChanges;
 

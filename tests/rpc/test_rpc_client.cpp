@@ -343,10 +343,15 @@ void TestRpcClient::silenceEndsTheConnection() {
     FixtureWebSocketServer server;
     Fixture f;
     f.connect(server.baseUrl(), std::chrono::milliseconds(800));
+    auto clock = std::make_shared<test::ManualClock>();
+    f.client->setClock(clock);
     StatusRecorder recorder(*f.client);
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
+    clock->advance(std::chrono::milliseconds(799));
+    test::spinEventLoop(5);
     QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connecting);
+    clock->advance(std::chrono::milliseconds(1));
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::disconnected);
     QCOMPARE(recorder.seen.first(), RpcStreamStatus::connecting);
     QVERIFY(recorder.seen.size() >= 2);
@@ -359,14 +364,18 @@ void TestRpcClient::anyControlMessageCountsAsFirst() {
     FixtureWebSocketServer server;
     Fixture f;
     f.connect(server.baseUrl(), std::chrono::milliseconds(800));
+    auto clock = std::make_shared<test::ManualClock>();
+    f.client->setClock(clock);
     QVERIFY(!failureOf(f.client->openStream()));
     QTRY_COMPARE(server.sockets().size(), 1);
     // Whatever else it holds: its object is not read.
     server.sockets().first()->sendTextMessage(
         uR"({"object":{"className":"Salary"},"command":"hello","endpoint":"nowhere"})"_s);
     QTRY_COMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
-    QTest::qWait(900);  // past the streaming time-out: a connection that spoke stays up
-    QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);
+    clock->advance(std::chrono::milliseconds(900));  // past the streaming time-out
+    test::spinEventLoop(5);
+    QCOMPARE(f.client->streamStatus(), RpcStreamStatus::connected);  // a connection that spoke
+    QCOMPARE(server.sockets().size(), 1);
 }
 
 void TestRpcClient::pushedMessagesReachTheirEndpoint() {
