@@ -74,7 +74,7 @@ QList<std::pair<QByteArray, QByteArray>> strictReaderRefusals(const QByteArray& 
     // The object is one level already.
     const QByteArray deep =
         QByteArray(core::maxJsonDepth, '[') + QByteArray(core::maxJsonDepth, ']');
-    const QList<std::pair<QByteArray, QByteArray>> refusals = {
+    QList<std::pair<QByteArray, QByteArray>> refusals = {
         {"a member name given twice", withMember(repeated)},
         {"an unpaired surrogate escape", withMember(R"("extra": "\ud800")")},
         {"a control character in a text", withMember("\"extra\": \"a\tb\"")},
