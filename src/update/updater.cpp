@@ -208,7 +208,7 @@ bool Updater::install(ReleaseDownload& download, QString* error) {
     if (!download.recheck(error)) {
         return false;
     }
-    if (!InstallerLaunchPlan::start(file, error)) {
+    if (!_startInstaller(file, error)) {
         qCWarning(lcUpdate).noquote() << "The installer could not be started:" << *error;
         return false;
     }

@@ -6,6 +6,7 @@
 #include "core/config/limits.h"
 #include "core/utilities/clock.h"
 #include "update/appcast/appcast.h"
+#include "update/installer_launch.h"
 #include "update/update_prompt.h"
 
 #include <QCoroTask>
@@ -60,10 +61,15 @@ public:
     [[nodiscard]] std::chrono::milliseconds scheduledInterval() const {
         return _timer.intervalAsDuration();
     }
-    // Tests: a smaller feed limit, another system version, another folder for downloads.
+    // Starts a checked installer on its own; false with the error set when it could not.
+    using InstallerStarter = std::function<bool(const QString& file, QString* error)>;
+
+    // Tests: a smaller feed limit, another system version, another folder for downloads, a
+    // starter that records what it is handed.
     void setFeedLimits(core::ReplyLimits feedLimits) { _feedLimits = feedLimits; }
     void setSystemVersion(QString version) { _systemVersion = std::move(version); }
     void setDownloadFolderRoot(QString root) { _downloadRoot = std::move(root); }
+    void setInstallerStarter(InstallerStarter starter) { _startInstaller = std::move(starter); }
     // The kernel's version, which releases' minimums are held against (Windows "10.0.22631",
     // Linux "6.1.0").
     [[nodiscard]] static QString currentSystemVersion();
@@ -92,6 +98,7 @@ private:
     QSet<QString> _offeredVersions;
     QString _systemVersion = currentSystemVersion();
     QString _downloadRoot;
+    InstallerStarter _startInstaller = &InstallerLaunchPlan::start;
 };
 
 }  // namespace velmo::update

@@ -460,12 +460,17 @@ private Q_SLOTS:
         QVERIFY(std::rename(QFile::encodeName(swapped.fileName()).constData(),
                             QFile::encodeName(installer).constData()) == 0);
 
+        QStringList started;
+        _updater->setInstallerStarter([&started](const QString& file, QString* error) {
+            started << file;
+            return InstallerLaunchPlan::start(file, error);
+        });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"changed after it was checked"_s));
         QString error;
         QVERIFY(!_updater->install(*job, &error));
         QCOMPARE(job->failure(), Failure::badSignature);
         QCOMPARE(leftOnDisk(), QStringList());
-        QTest::qWait(200);
+        QCOMPARE(started, QStringList());
         QVERIFY(!QFile::exists(record + u".evil"_s));
     }
 
