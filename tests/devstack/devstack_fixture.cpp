@@ -245,7 +245,8 @@ HttpResult DevStackProcess::call(const QString& endpoint, const QJsonObject& arg
 HttpResult DevStackProcess::control(const QString& action, const QString& query, bool isPost) {
     QUrl url(_backend.toString() + u"_control/"_s + action);
     url.setQuery(query);
-    return isPost ? post(url, {}, {}) : get(url);
+    // The query carries the arguments; the empty body says its type only to keep Qt from warning.
+    return isPost ? post(url, {}, "application/x-www-form-urlencoded") : get(url);
 }
 
 QString DevStackProcess::googleAccessToken(const QString& email) {

@@ -61,10 +61,12 @@ Usage usageOf(qint64 pid) {
     return usage;
 }
 
-// This process, once the connections of the last cycle have closed and what was left for
-// deletion is gone.
+// This process, once the background work of the last cycle (closing its connections) is over
+// and what was left for deletion is gone.
 Usage ownUsage() {
-    QTest::qWait(300);
+    if (!test::finishDetachedTasks()) {
+        qWarning("background tasks were still running when memory was measured");
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     test::spinEventLoop(5);
     Usage usage = usageOf(QCoreApplication::applicationPid());
@@ -178,6 +180,15 @@ class TestSoak : public QObject {
                 quarters << ownUsage().residentBytes;
             }
         }
+        // The last connections close on their own time on either side (the browser's, the
+        // stand-in's end of ours): given a few seconds, so that only what stays open counts.
+        waitFor(
+            [&] {
+                return usageOf(QCoreApplication::applicationPid()).descriptors <=
+                           before.descriptors &&
+                       standInUsage().descriptors <= standInBefore.descriptors;
+            },
+            5000);
         const Usage after = ownUsage();
         const Usage standInAfter = standInUsage();
         report(what, cycles, before, after, standInBefore, standInAfter, quarters);
