@@ -22,6 +22,7 @@ from pathlib import Path
 
 TIMEOUT = 30.0
 OFFER_TITLE = "Velmo closed unexpectedly last time"
+OFFERED = "The last run ended with a crash; its report is"
 
 
 class Failure(Exception):
@@ -105,7 +106,7 @@ class Run:
         self.shots.mkdir(parents=True, exist_ok=True)
         subprocess.run(["import", "-window", offer, self.shots / "crash-report-offer.png"],
                        check=True)
-        if "The last run ended with a crash; its report is" not in self.log():
+        if OFFERED not in self.log():
             raise Failure("the log does not say a crash report was offered")
         subprocess.run(["xdotool", "windowfocus", "--sync", offer], check=True)
         subprocess.run(["xdotool", "key", "Return"], check=True)
@@ -113,9 +114,10 @@ class Run:
         wait_for("the offer to close", lambda: not windows_named(OFFER_TITLE), app)
         self.stop(app)
 
+        # Velmo decides on the offer, and logs it, before its window shows: with the window up,
+        # a second offer would already be in the log.
         again = self.start()
-        time.sleep(3)
-        if windows_named(OFFER_TITLE):
+        if self.log().count(OFFERED) != 1 or windows_named(OFFER_TITLE):
             raise Failure("the same report was offered a second time")
         self.stop(again)
 
