@@ -16,8 +16,10 @@ Usage: tools/lint.py [--format-only] [--since REF | --since-clean] [--jobs N]
   (no option)   clang-tidy every translation unit that the cache does not know as clean.
   --since REF   only those that changed since REF, or that include a project file that changed
                 (clang-format always checks every file).
-  --since-clean the same since the tag `lint-clean`, or every unit when there is no such tag. CI
-                runs this on a fresh clone: the commits being landed are those after the tag.
+  --since-clean the same since the newest commit whose whole lint passed: the tag `lint-clean`,
+                or the commit recorded in .lint-clean (tags do not travel with a clone), or every
+                unit when there is neither. CI runs this on a fresh clone: the commits being landed
+                are those after it.
 Prints each finding; exit status 1 when there is one.
 """
 import argparse
@@ -32,6 +34,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLEAN_TAG = "lint-clean"
+CLEAN_RECORD = os.path.join(ROOT, ".lint-clean")
 CACHE = os.environ.get("VELMO_LINT_CACHE",
                        os.path.join(os.path.expanduser("~"), ".cache", "velmo", "lint"))
 BUILD = os.path.join(ROOT, "build", "lint")
@@ -73,6 +76,46 @@ def prepare_database():
                    stdout=subprocess.DEVNULL)
     with open(os.path.join(BUILD, "compile_commands.json")) as file:
         return json.load(file)
+
+
+def commit(ref):
+    found = subprocess.run(["git", "rev-parse", "--verify", "--quiet", ref + "^{commit}"],
+                           cwd=ROOT, capture_output=True, text=True)
+    return found.stdout.strip() or None
+
+
+def is_ancestor(older, newer):
+    return subprocess.run(["git", "merge-base", "--is-ancestor", older, newer], cwd=ROOT,
+                          capture_output=True).returncode == 0
+
+
+def recorded_clean():
+    try:
+        with open(CLEAN_RECORD) as file:
+            lines = [line.strip() for line in file if line.strip() and not line.startswith("#")]
+    except FileNotFoundError:
+        return None
+    return commit(lines[0]) if lines else None
+
+
+def clean_base():
+    """The newest commit of this branch's history whose whole lint passed, if any."""
+    known = [found for found in (commit(CLEAN_TAG), recorded_clean())
+             if found and is_ancestor(found, "HEAD")]
+    if len(known) == 2 and is_ancestor(known[0], known[1]):
+        return known[1]
+    return known[0] if known else None
+
+
+def record_clean():
+    head = run("git", "rev-parse", "HEAD").stdout.strip()
+    run("git", "tag", "--force", CLEAN_TAG, head)
+    if recorded_clean() != head:
+        with open(CLEAN_RECORD, "w") as file:
+            file.write("# The newest commit whose whole lint passed: CI lints what changed after it.\n"
+                       "# tools/lint.py writes it after a whole run finds nothing; commit it.\n"
+                       f"{head}\n")
+        print(f"lint: {head} recorded in .lint-clean; commit it so that a clone lints from there")
 
 
 def changed_since(ref):
@@ -118,9 +161,12 @@ class Includes:
         return seen
 
 
+SETTINGS_FILES = (".clang-tidy", "tools/generate_protocol.py")
+
+
 def settings_digest():
     digest = hashlib.sha256(run("clang-tidy", "--version").stdout.encode())
-    for path in [".clang-tidy", "tools/generate_protocol.py",
+    for path in [*SETTINGS_FILES,
                  *run("git", "ls-files", "src/protocol/schema").stdout.split()]:
         digest.update(path.encode() + b"\0")
         with open(os.path.join(ROOT, path), "rb") as file:
@@ -163,9 +209,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     if args.since_clean:
-        tagged = subprocess.run(["git", "rev-parse", "--verify", "--quiet", CLEAN_TAG + "^{commit}"],
-                                cwd=ROOT, capture_output=True, text=True)
-        args.since = tagged.stdout.strip() or None
+        args.since = clean_base()
 
     started = time.monotonic()
     files = tracked_sources()
@@ -183,7 +227,10 @@ def main():
     known = len(sources) - len(todo)
     if args.since:
         changed = changed_since(args.since)
-        todo = {path for path in todo if includes.closure(path) & changed}
+        # A changed check configuration or generator concerns every unit.
+        if not changed & set(SETTINGS_FILES) and not any(
+                path.startswith("src/protocol/schema/") for path in changed):
+            todo = {path for path in todo if includes.closure(path) & changed}
     # The compile database costs minutes to prepare: only when there is something to check.
     wanted = {os.path.join(ROOT, path): path for path in todo}
     units = [entry for entry in prepare_database() if entry["file"] in wanted] if todo else []
@@ -207,7 +254,7 @@ def main():
           f"known clean{scope}{known} from the cache), {len(findings)} findings, "
           f"{time.monotonic() - started:.0f} s in all")
     if not args.since and not problems and not findings and not local_changes():
-        run("git", "tag", "--force", CLEAN_TAG, "HEAD")
+        record_clean()
     return 1 if problems or findings else 0
 
 
