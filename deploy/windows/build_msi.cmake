@@ -132,6 +132,17 @@ if(TOOLSET STREQUAL "wixl")
             "${payload}"
         WORKING_DIRECTORY /
         COMMAND_ERROR_IS_FATAL ANY)
+    # The feature condition velmo.wxs gives the WiX Toolset: start at log-in stays off after an
+    # upgrade when the employee turned it off.
+    find_program(MSIBUILD msibuild REQUIRED)
+    execute_process(
+        COMMAND "${MSIBUILD}" "${OUTPUT}" -q
+            "CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` SHORT NOT NULL, `Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)"
+        COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+        COMMAND "${MSIBUILD}" "${OUTPUT}" -q
+            "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('RunAtLogOn', 0, 'STARTATLOGIN = \"false\"')"
+        COMMAND_ERROR_IS_FATAL ANY)
 elseif(TOOLSET STREQUAL "wix")
     find_program(CANDLE candle HINTS "$ENV{WIX}/bin" REQUIRED)
     find_program(LIGHT light HINTS "$ENV{WIX}/bin" REQUIRED)

@@ -21,6 +21,7 @@ import time
 
 UPGRADE_CODE = "{E0D17740-B33F-4777-BDFB-1792BA67126A}"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+SETTINGS_KEY = r"HKCU\Software\Corvane\Velmo"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED_EXE = r"C:\Program Files\Velmo\velmo.exe"
 SKIP = 77
@@ -236,7 +237,9 @@ def check_tables(tables, version, staged, icon):
     check(value.get("Root") == "1" and value.get("Key") ==
           r"Software\Microsoft\Windows\CurrentVersion\Run" and value.get("Name") == "Velmo",
           "the registry value is the current user's Run value Velmo")
-    check(value.get("Value") == '"[#VelmoExe]"', "the Run value is the quoted path of velmo.exe")
+    check(value.get("Value") == '"[#VelmoExe]" --autostart',
+          "the Run value is the quoted path of velmo.exe with the log-in argument, as the program "
+          "writes it")
     run_component = components.get(value.get("Component_"), {})
     check(run_component.get("KeyPath") == value.get("Registry") and
           int(run_component.get("Attributes", 0)) & 4,
@@ -244,6 +247,15 @@ def check_tables(tables, version, staged, icon):
     check(features.get(value.get("Component_")) == {"RunAtLogOn"} and
           "RunAtLogOn" not in features.get("VelmoProgram", set()),
           "the Run value has a feature of its own, apart from the shortcut's")
+    locators = {row["Signature_"]: row for row in tables["RegLocator"]}
+    search = {row["Property"]: row["Signature_"] for row in tables["AppSearch"]}
+    choice = locators.get(search.get("STARTATLOGIN"), {})
+    check(choice.get("Root") == "1" and choice.get("Key") == r"Software\Corvane\Velmo" and
+          choice.get("Name") == "startAtLogin",
+          "the installer reads the employee's start at log-in choice from the program's settings")
+    check(any(row["Feature_"] == "RunAtLogOn" and row["Level"] == "0" and
+              row["Condition"] == 'STARTATLOGIN = "false"' for row in tables.get("Condition", [])),
+          "the Run value's feature is left out when the employee turned start at log-in off")
     print(f"  Registry: {value.get('Key')}\\{value.get('Name')} = {value.get('Value')}")
 
     upgrades = {row["ActionProperty"]: row for row in tables["Upgrade"]}
@@ -274,7 +286,7 @@ def check_tables(tables, version, staged, icon):
     return properties.get("ProductCode")
 
 
-def check_installed(wine, staged, version, real):
+def check_installed(wine, staged, version, real, run_at_log_on=True):
     folder = wine.program_files()
     on_disk = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
         if folder.is_dir() else []
@@ -289,8 +301,12 @@ def check_installed(wine, staged, version, real):
         check(INSTALLED_EXE.encode() in shortcuts[0].read_bytes(),
               "the shortcut leads to the installed velmo.exe")
     run_value = wine.run_value()
-    check(run_value == ("REG_SZ", f'"{INSTALLED_EXE}"'),
-          f"the Run value starts the installed velmo.exe, quoted (found {run_value})")
+    if run_at_log_on:
+        check(run_value == ("REG_SZ", f'"{INSTALLED_EXE}" --autostart'),
+              f"the Run value starts the installed velmo.exe, quoted, as from log-in "
+              f"(found {run_value})")
+    else:
+        check(run_value is None, f"start at log-in stays off as the employee chose (found {run_value})")
     # Wine's installer service can finish writing the entry of installed programs a moment after
     # msiexec returns, while an upgrade removes the older product: read it until it settles.
     expected = [("Velmo", version, "Corvane")]
@@ -355,8 +371,12 @@ def main():
     print(f"Installing under Wine in {wine.prefix}:")
     check(wine.msiexec("/i", str(first_msi), "/qn") == 0, f"{first} installs")
     check_installed(wine, first_files, first, real)
+    # The employee turns start at log-in off (the program keeps the choice and removes the
+    # value); the upgrade must not turn it back on.
+    wine.run("reg", "add", SETTINGS_KEY, "/v", "startAtLogin", "/t", "REG_SZ", "/d", "false", "/f")
+    wine.run("reg", "delete", RUN_KEY, "/v", "Velmo", "/f")
     check(wine.msiexec("/i", str(second_msi), "/qn") == 0, f"{second} installs over {first}")
-    check_installed(wine, second_files, second, real)
+    check_installed(wine, second_files, second, real, run_at_log_on=False)
     check(wine.msiexec("/i", str(first_msi), "/qn") != 0, f"{first} refuses to replace {second}")
     check(wine.installed_products() == [("Velmo", second, "Corvane")],
           f"{second} stays after the refused downgrade")
