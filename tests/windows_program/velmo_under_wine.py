@@ -197,6 +197,23 @@ class Run:
         self.screenshot("wine-general", settle=4)
         print("signed in through the browser; the device says Windows; streaming", flush=True)
 
+    def plugin_folders(self):
+        """Qt may load plugins only from the program's own folder (its qt.conf), never from the
+        folder compiled into Qt: under Wine that build machine's path exists (drive Z:)."""
+        self.app_log.flush()
+        lines = [line for line in (self.work / "velmo.log").read_text(errors="replace").splitlines()
+                 if "Plugins from " in line]
+        if not lines:
+            raise Failure("the log does not say where plugins come from")
+        folders = lines[0].split("Plugins from ", 1)[1].strip().split(", ")
+        own = str(self.program.parent).lower()
+        # Wine names a Linux folder Z:/... ; the log writes Qt's forward slashes.
+        strange = [folder for folder in folders
+                   if folder.replace("\\", "/").lower().rstrip("/") not in (f"z:{own}", own)]
+        if strange:
+            raise Failure(f"plugins may also come from {strange}, not only from {own}")
+        print(f"plugins come only from the program's folder ({folders})", flush=True)
+
     def start_at_log_in(self):
         value = wait_for("the Run value", self.run_value, timeout=20)
         if "velmo.exe" not in value.lower() or not value.startswith('"'):
@@ -242,6 +259,7 @@ def main():
         run.start_devstack()
         run.register_browser()
         run.sign_in()
+        run.plugin_folders()
         run.start_at_log_in()
         run.restart()
     except Failure as failure:

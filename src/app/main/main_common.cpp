@@ -276,6 +276,9 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
         QSettings().value(QString::fromLatin1(core::AppLog::debugSetting)).toString());
     qCInfo(lcApp).noquote() << "Velmo" << version << QStringLiteral("(build %1)").arg(buildNumber)
                             << "starting, process" << QCoreApplication::applicationPid();
+    // Every folder a plugin may come from: support reads here which ones this copy trusts.
+    qCInfo(lcApp).noquote() << "Plugins from"
+                            << QCoreApplication::libraryPaths().join(QStringLiteral(", "));
     if (prepare) {
         prepare();
     }

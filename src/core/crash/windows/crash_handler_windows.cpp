@@ -182,7 +182,8 @@ bool install(const char* folder, const char* version, const char* build) {
     if (g_installed) {
         return true;
     }
-    if (HMODULE dbghelp = LoadLibraryW(L"dbghelp.dll")) {
+    // Windows' own, never a dbghelp.dll planted in the program's or the current folder.
+    if (HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         g_writeDump = reinterpret_cast<WriteDump>(
             reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
     }
