@@ -11,22 +11,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 namespace velmo::app {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// What a later start sends, and what the first one answers once it has taken it; anything else
-// on the socket is ignored.
-constexpr QByteArrayView activateRequest = "activate\n";
-constexpr QByteArrayView acknowledgement = "shown\n";
-// How long a connection may take to send it.
-constexpr std::chrono::seconds requestDeadline{5};
-
-}  // namespace
 
 QString SingleInstance::privateFolder() {
     QString error;
@@ -60,39 +48,13 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
         // A lock whose process is gone is stale at once; a live holder's lock never is.
         _lock->setStaleLockTime(0);
     }
-    instance_channel::restrictToUser(_server);
-    connect(&_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = _server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!instance_channel::peerIsThisUser(*socket, false)) {
-                socket->abort();
-                continue;
-            }
-            // A caller that connects and says nothing is not left open.
-            QTimer::singleShot(requestDeadline, socket, [socket] { socket->abort(); });
-            connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                // One short request per connection: a longer one is not ours.
-                if (socket->bytesAvailable() > activateRequest.size()) {
-                    socket->abort();
-                    return;
-                }
-                if (!socket->canReadLine()) {
-                    return;
-                }
-                if (socket->readLine() == activateRequest) {
-                    // Said before the window is shown, which may take a while.
-                    socket->write(acknowledgement.data(), acknowledgement.size());
-                    socket->flush();
-                    Q_EMIT activationRequested();
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    _listener = instance_channel::makeListener();
+    connect(_listener.get(), &instance_channel::Listener::activationRequested, this,
+            &SingleInstance::activationRequested);
 }
 
 SingleInstance::~SingleInstance() {
-    _server.close();
+    _listener.reset();
     if (_lock && _lock->isLocked()) {
         _lock->unlock();
     }
@@ -133,12 +95,10 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait) {
 }
 
 void SingleInstance::listen() {
-    // A socket left by a crashed instance would make listening fail; the lock says it is ours.
-    QLocalServer::removeServer(_serverName);
-    if (!_server.listen(_serverName)) {
+    QString error;
+    if (!_listener->listen(_serverName, &error)) {
         // This copy runs on; a later start just cannot hand over to it.
-        qCWarning(lcTray).noquote()
-            << "The single-instance socket cannot listen:" << _server.errorString();
+        qCWarning(lcTray).noquote() << "The single-instance channel cannot listen:" << error;
     }
 }
 
@@ -150,18 +110,19 @@ bool SingleInstance::handOver(std::chrono::milliseconds wait) {
         QLocalSocket socket;
         socket.connectToServer(_serverName);
         if (socket.waitForConnected(500)) {
-            if (!instance_channel::peerIsThisUser(socket, true)) {
+            if (!instance_channel::serverIsThisUser(socket)) {
                 qCWarning(lcTray).noquote() << "The single-instance socket belongs to another user";
                 return false;
             }
-            socket.write(activateRequest.data(), activateRequest.size());
+            socket.write(instance_channel::activateRequest.data(),
+                         instance_channel::activateRequest.size());
             QByteArray answer;
             // Handed over only once the first instance says it has shown itself.
             while (!answer.contains('\n') && socket.waitForReadyRead(1000)) {
-                answer += socket.read(acknowledgement.size() - answer.size());
+                answer += socket.read(instance_channel::acknowledgement.size() - answer.size());
             }
             socket.abort();
-            if (answer == acknowledgement) {
+            if (answer == instance_channel::acknowledgement) {
                 return true;
             }
         }

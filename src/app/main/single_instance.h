@@ -1,11 +1,12 @@
 // One Velmo per user session. The first start holds a lock file and listens on a local socket in
-// a folder only this user can enter ($XDG_RUNTIME_DIR on Linux; on Windows a pipe whose name
-// carries the user's SID and session); a later start hands over to it (the first one shows its
-// window and acknowledges) and ends. Both ends check that the other is this user. A lock left
-// behind by a crash is recognised as stale and taken over.
+// a folder only this user can enter ($XDG_RUNTIME_DIR on Linux; on Windows a pipe that only this
+// user may open, whose name carries the user's SID and session); a later start hands over to it
+// (the first one shows its window and acknowledges) and ends. Both ends check that the other is
+// this user. A lock left behind by a crash is recognised as stale and taken over.
 #pragma once
 
-#include <QLocalServer>
+#include "app/main/instance_channel.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -50,7 +51,7 @@ private:
     QString _key;
     QString _serverName;
     std::unique_ptr<QLockFile> _lock;
-    QLocalServer _server;
+    std::unique_ptr<instance_channel::Listener> _listener;
 };
 
 }  // namespace velmo::app

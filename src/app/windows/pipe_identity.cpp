@@ -43,19 +43,56 @@ std::wstring userAndSession() {
     return name;
 }
 
-bool pipeServerIsThisUser(void* pipe) {
-    ULONG serverId = 0;
-    if (!GetNamedPipeServerProcessId(pipe, &serverId)) {
+namespace {
+
+bool processIsThisUser(ULONG processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
         return false;
     }
-    HANDLE server = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId);
-    if (!server) {
-        return false;
-    }
-    std::vector<unsigned char> theirs = tokenUser(server);
-    CloseHandle(server);
+    std::vector<unsigned char> theirs = tokenUser(process);
+    CloseHandle(process);
     std::vector<unsigned char> ours = tokenUser(GetCurrentProcess());
     return !theirs.empty() && !ours.empty() && EqualSid(sidOf(theirs), sidOf(ours));
+}
+
+}  // namespace
+
+void* createInstancePipe(const std::wstring& name, unsigned long* error) {
+    std::vector<unsigned char> user = tokenUser(GetCurrentProcess());
+    LPWSTR sid = nullptr;
+    if (user.empty() || !ConvertSidToStringSidW(sidOf(user), &sid)) {
+        *error = GetLastError();
+        return nullptr;
+    }
+    // Protected (no inherited entries): full access for this user, nobody else.
+    const std::wstring sddl = L"D:P(A;;GA;;;" + std::wstring(sid) + L")";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+        *error = GetLastError();
+        return nullptr;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    const std::wstring path = L"\\\\.\\pipe\\" + name;
+    HANDLE pipe = CreateNamedPipeW(
+        path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 512, 512,
+        0, &attributes);
+    *error = pipe == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;
+}
+
+bool pipeServerIsThisUser(void* pipe) {
+    ULONG serverId = 0;
+    return GetNamedPipeServerProcessId(pipe, &serverId) && processIsThisUser(serverId);
+}
+
+bool pipeClientIsThisUser(void* pipe) {
+    ULONG clientId = 0;
+    return GetNamedPipeClientProcessId(pipe, &clientId) && processIsThisUser(clientId);
 }
 
 }  // namespace velmo::app::windows
