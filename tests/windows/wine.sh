@@ -13,7 +13,9 @@ prefix=${VELMO_WINE_PREFIX:?}
 wine=${VELMO_WINE64:-}
 wineserver=${VELMO_WINESERVER:-}
 ready=$prefix/velmo-prefix-ready
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# VELMO_WINE_DLL_OVERRIDES adds a test's own (dbghelp=n,b: a library beside the program first,
+# as Windows looks for one, not Wine's built-in one).
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=${VELMO_WINE_DLL_OVERRIDES:+;$VELMO_WINE_DLL_OVERRIDES}"
 unset DISPLAY WAYLAND_DISPLAY
 
 stop_server() {
