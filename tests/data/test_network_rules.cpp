@@ -6,6 +6,7 @@
 #include "core/network/network_access.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
+#include "core/platform/tls_backend.h"
 #include "data/exception/error_handler.h"
 #include "data/keycloak/keycloak_api_provider.h"
 #include "protocol/velmo_be_client.h"
@@ -15,6 +16,8 @@
 #include "support/test_support.h"
 
 #include <QNetworkProxyQuery>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 using namespace velmo;
@@ -104,6 +107,19 @@ class TestNetworkRules : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { core::AppLocalization::initialize(); }
+
+    // Windows makes TLS with Schannel alone (never OpenSSL, whose configuration file another
+    // user may write); Linux with the system's OpenSSL. First: the choice holds only before any
+    // TLS is used.
+    void tlsIsThePlatforms() {
+        QVERIFY(core::chooseTlsBackend());
+        (void)QSslConfiguration::defaultConfiguration();
+#ifdef Q_OS_WIN
+        QCOMPARE(QSslSocket::activeBackend(), u"schannel"_s);
+#else
+        QCOMPARE(QSslSocket::activeBackend(), u"openssl"_s);
+#endif
+    }
 
     void certificateErrorsAreNamed_data() {
         using E = QSslError;
