@@ -14,6 +14,15 @@ execute_process(
     COMMAND "${VELMO_WINDEPLOYQT}" ${velmo_qt_build} --no-compiler-runtime --no-translations
         --no-system-d3d-compiler --no-opengl-sw "${velmo_exe}"
     COMMAND_ERROR_IS_FATAL ANY)
+# TLS through Schannel alone: windeployqt places every TLS plugin Qt has (the certificate-only
+# one, OpenSSL's where Qt was built with it), and the first one Qt finds may be used.
+file(GLOB velmo_tls_plugins "${CMAKE_INSTALL_PREFIX}/tls/*.dll")
+foreach(velmo_plugin IN LISTS velmo_tls_plugins)
+    get_filename_component(velmo_name "${velmo_plugin}" NAME)
+    if(NOT velmo_name MATCHES "^qschannelbackendd?\\.dll$")
+        file(REMOVE "${velmo_plugin}")
+    endif()
+endforeach()
 
 # windeployqt places Qt's own libraries only. QtKeychain, QCoro and the libraries Qt itself was
 # built with are found from the program and from every plugin windeployqt placed.
@@ -36,3 +45,6 @@ foreach(velmo_library IN LISTS velmo_resolved)
         file(INSTALL "${velmo_library}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
     endif()
 endforeach()
+
+set(VELMO_SHIPPED_DIR "${CMAKE_INSTALL_PREFIX}")
+include("${CMAKE_CURRENT_LIST_DIR}/check_tls_runtime.cmake")

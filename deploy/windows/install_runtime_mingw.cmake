@@ -55,3 +55,6 @@ foreach(velmo_library IN LISTS velmo_resolved)
     file(REAL_PATH "${velmo_library}" velmo_library)
     file(INSTALL "${velmo_library}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 endforeach()
+
+set(VELMO_SHIPPED_DIR "${CMAKE_INSTALL_PREFIX}")
+include("${CMAKE_CURRENT_LIST_DIR}/check_tls_runtime.cmake")

@@ -66,9 +66,7 @@ RpcClient::RpcClient(QString baseUrl, const SerializationManager& registry,
       _baseUrl(std::move(baseUrl)),
       _registry(registry),
       _keyProvider(std::move(keyProvider)),
-      _network(new QNetworkAccessManager(this)) {
-    core::prepareNetworkAccess(*_network);
-}
+      _network(new core::NetworkAccessManager(this)) {}
 
 RpcClient::~RpcClient() {
     _watcherSubscription.cancel();
@@ -116,8 +114,8 @@ QCoro::Task<void> RpcClient::callEndpoint(QString endpoint, QString method, RpcA
         if (guard.breach() != core::ReplyGuard::Breach::none) {
             throw core::FormatException(guard.breachText());
         }
+        core::throwIfRefused(*rawReply);
         if (!status.isValid() || isTransportError(rawReply->error())) {
-            core::throwIfRefused(*rawReply);
             throw SocketException(rawReply->errorString());
         }
         const QByteArray bytes = guard.takeBody();

@@ -1,6 +1,7 @@
 #include "update/release_download.h"
 
 #include "core/logging/log_categories.h"
+#include "core/network/network_access.h"
 #include "core/platform/private_folder.h"
 #include "update/release_signature.h"
 
@@ -177,9 +178,11 @@ void ReleaseDownload::onReadyRead() {
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
         // An error page is never read, however long the server goes on with it.
+        const bool signIn = core::askedForWindowsSignIn(*_reply);
         qCWarning(lcUpdate).noquote()
-            << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status;
-        fail(Failure::unreachable);
+            << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status
+            << (signIn ? core::replyErrorText(*_reply) : QString());
+        fail(signIn ? Failure::windowsSignIn : Failure::unreachable);
         return;
     }
     if (status != 200) {
@@ -225,9 +228,11 @@ void ReleaseDownload::onFinished() {
         // The address is public; the answer's body is never logged.
         qCWarning(lcUpdate).noquote()
             << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status
-            << _reply->errorString();
+            << core::replyErrorText(*_reply);
         const bool broken = _received > 0 && status == 200;
-        fail(broken ? Failure::interrupted : Failure::unreachable);
+        fail(core::askedForWindowsSignIn(*_reply) ? Failure::windowsSignIn
+             : broken                             ? Failure::interrupted
+                                                  : Failure::unreachable);
         return;
     }
     dropReply();

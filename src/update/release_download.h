@@ -38,6 +38,8 @@ public:
         notSigned,
         // No answer, a refused connection, or an answer other than the file.
         unreachable,
+        // The server asked for a Windows sign-in, which is never given.
+        windowsSignIn,
         // The connection broke or went silent after the file had started to arrive.
         interrupted,
         // The file is not the size the feed states.

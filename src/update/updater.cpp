@@ -42,7 +42,6 @@ Updater::Updater(QString feedBaseUrl, const QString& publicKey, PromptProvider p
       _promptProvider(std::move(promptProvider)),
       _clock(std::move(clock)),
       _downloadRoot(defaultDownloadRoot()) {
-    core::prepareNetworkAccess(_network);
     _timer.setTimerType(Qt::VeryCoarseTimer);
     _timer.setInterval(checkInterval);
     connect(&_timer, &QTimer::timeout, this, [this] {
@@ -136,7 +135,7 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
         // The address is public configuration; the answer's body is never logged.
         qCWarning(lcUpdate).noquote()
             << "Update feed" << feedUrl.toDisplayString() << "could not be read:" << status
-            << core::logSafe(reply->errorString());
+            << core::logSafe(core::replyErrorText(*reply));
         co_return CheckResult::Failed;
     }
     int items = 0;

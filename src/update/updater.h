@@ -4,13 +4,13 @@
 #pragma once
 
 #include "core/config/limits.h"
+#include "core/network/network_access.h"
 #include "core/utilities/clock.h"
 #include "update/appcast/appcast.h"
 #include "update/installer_launch.h"
 #include "update/update_prompt.h"
 
 #include <QCoroTask>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -89,7 +89,7 @@ private:
     QByteArray _publicKey;
     PromptProvider _promptProvider;
     std::shared_ptr<const core::Clock> _clock;
-    QNetworkAccessManager _network;
+    core::NetworkAccessManager _network;
     QTimer _timer;
     QUrl _feedUrl;
     core::ReplyLimits _feedLimits = core::limits::updateFeed;

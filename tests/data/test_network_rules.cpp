@@ -1,10 +1,12 @@
 // The rules every request follows: certificate errors named by what matters, the proxy chosen
-// from the system's variables as curl would, and redirects never followed by the clients that
-// carry tokens and secrets.
+// from the system's variables as curl would, and redirects never followed nor Windows sign-ins
+// given by the clients that carry tokens and secrets.
+#include "core/localization/app_localization.h"
 #include "core/managers/internet_connection_manager.h"
 #include "core/network/network_access.h"
 #include "core/network/system_proxy.h"
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
+#include "core/platform/tls_backend.h"
 #include "data/exception/error_handler.h"
 #include "data/keycloak/keycloak_api_provider.h"
 #include "protocol/velmo_be_client.h"
@@ -14,6 +16,8 @@
 #include "support/test_support.h"
 
 #include <QNetworkProxyQuery>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 using namespace velmo;
@@ -55,12 +59,68 @@ QNetworkProxyQuery queryFor(const QString& target) {
                               QNetworkProxyQuery::TcpSocket);
 }
 
+const QStringList clients{u"backend call"_s, u"keycloak"_s, u"google token"_s};
+
+// One request of `client` to `server`; its failure, if any.
+std::exception_ptr callWith(const QString& client, const test::FixtureHttpServer& server) {
+    if (client == u"backend call"_s) {
+        protocol::Client backend(server.baseUrl(), nullptr);
+        return test::await(backend.modules.employee.me.call()).error;
+    }
+    if (client == u"keycloak"_s) {
+        auto internet = std::make_shared<core::InternetConnectionManager>(
+            std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi));
+        test::spinEventLoop(3);
+        data::KeycloakApiProvider keycloak(server.baseUrl().chopped(1), u"secret"_s,
+                                           std::make_shared<data::ErrorHandler>(internet));
+        return test::await(keycloak.refreshSession(u"refresh"_s)).error;
+    }
+    core::GoogleSignInConfig google;
+    google.clientId = u"client"_s;
+    google.clientSecret = u"GOCSPX-secret"_s;
+    google.authorizationEndpoint = QUrl(u"https://accounts.example/auth"_s);
+    google.tokenEndpoint = QUrl(server.baseUrl() + u"token"_s);
+    core::GoogleDesktopSignIn signIn(google, std::make_shared<test::ApprovingBrowser>());
+    return test::await(signIn.signIn()).error;
+}
+
+// The text the employee is shown for `failure`.
+QString shownText(const std::exception_ptr& failure) {
+    std::optional<QString> key;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::AppException& mapped) {
+        key = mapped.messageKey();
+    } catch (...) {
+        auto internet = std::make_shared<core::InternetConnectionManager>(
+            std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi));
+        test::spinEventLoop(3);
+        key = data::ErrorHandler(internet).map(std::current_exception())->messageKey();
+    }
+    return core::AppLocalization::translate(key.value_or(u"-"_s));
+}
+
 }  // namespace
 
 class TestNetworkRules : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { core::AppLocalization::initialize(); }
+
+    // Windows makes TLS with Schannel alone (never OpenSSL, whose configuration file another
+    // user may write); Linux with the system's OpenSSL. First: the choice holds only before any
+    // TLS is used.
+    void tlsIsThePlatforms() {
+        QVERIFY(core::chooseTlsBackend());
+        (void)QSslConfiguration::defaultConfiguration();
+#ifdef Q_OS_WIN
+        QCOMPARE(QSslSocket::activeBackend(), u"schannel"_s);
+#else
+        QCOMPARE(QSslSocket::activeBackend(), u"openssl"_s);
+#endif
+    }
+
     void certificateErrorsAreNamed_data() {
         using E = QSslError;
         QTest::addColumn<QList<E::SslError>>("errors");
@@ -177,7 +237,7 @@ private Q_SLOTS:
     void redirectsAreNotFollowed_data() {
         QTest::addColumn<QString>("client");
         QTest::addColumn<int>("status");
-        for (const QString& client : {u"backend call"_s, u"keycloak"_s, u"google token"_s}) {
+        for (const QString& client : clients) {
             for (const int status : {301, 302, 307, 308}) {
                 QTest::addRow("%s %d", qPrintable(client), status) << client << status;
             }
@@ -194,30 +254,43 @@ private Q_SLOTS:
                         0,
                         {{"Location", elsewhere.baseUrl().toUtf8() + "stolen"}}});
 
-        std::exception_ptr failure;
-        if (client == u"backend call"_s) {
-            protocol::Client backend(server.baseUrl(), nullptr);
-            failure = test::await(backend.modules.employee.me.call()).error;
-        } else if (client == u"keycloak"_s) {
-            auto internet = std::make_shared<core::InternetConnectionManager>(
-                std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi));
-            test::spinEventLoop(3);
-            data::KeycloakApiProvider keycloak(server.baseUrl().chopped(1), u"secret"_s,
-                                               std::make_shared<data::ErrorHandler>(internet));
-            failure = test::await(keycloak.refreshSession(u"refresh"_s)).error;
-        } else {
-            core::GoogleSignInConfig google;
-            google.clientId = u"client"_s;
-            google.clientSecret = u"GOCSPX-secret"_s;
-            google.authorizationEndpoint = QUrl(u"https://accounts.example/auth"_s);
-            google.tokenEndpoint = QUrl(server.baseUrl() + u"token"_s);
-            core::GoogleDesktopSignIn signIn(google, std::make_shared<test::ApprovingBrowser>());
-            failure = test::await(signIn.signIn()).error;
-        }
         // A followed redirect is sent before the reply finishes.
-        QVERIFY(failure);
+        QVERIFY(callWith(client, server));
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // A server that asks for a Windows sign-in gets none (on Windows Qt would answer NTLM and
+    // Negotiate with the employee's credentials by itself), and the employee reads why.
+    void windowsSignInIsNeverGiven_data() {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QByteArray>("challenge");
+        for (const QString& client : clients) {
+            for (const char* challenge : {"NTLM", "Negotiate", "Basic realm=\"corp\", NTLM"}) {
+                QTest::addRow("%s, %s", qPrintable(client), challenge)
+                    << client << QByteArray(challenge);
+            }
+        }
+    }
+    void windowsSignInIsNeverGiven() {
+        QFETCH(QString, client);
+        QFETCH(QByteArray, challenge);
+        test::FixtureHttpServer server;
+        server.respond({401, "{}", "application/json", 0, {{"WWW-Authenticate", challenge}}});
+
+        const std::exception_ptr failure = callWith(client, server);
+        QVERIFY(failure);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!server.requests().constFirst().headers.contains("authorization"));
+        QCOMPARE(shownText(failure), QString::fromLatin1(core::WindowsSignInRefused::text));
+    }
+
+    // A 401 without a Windows challenge stays what it was: the backend's word on the session.
+    void plainUnauthorizedIsNoSignInRequest() {
+        test::FixtureHttpServer server;
+        server.respond({401, "{}", "application/json", 0, {{"WWW-Authenticate", "Bearer"}}});
+        QCOMPARE(shownText(callWith(u"backend call"_s, server)),
+                 core::AppLocalization::translate("errors.unauthorized"));
     }
 };
 

@@ -29,9 +29,13 @@ public:
         std::optional<qint64> cutAfter;
         // Sends the headers and this many bytes, then stays silent.
         std::optional<qint64> stallAfter;
+        // More header lines, each "Name: value".
+        QByteArrayList headers = {};
     };
 
     QStringList paths;
+    // Each request's line and headers, as they came.
+    QByteArrayList requests;
 
     ReleaseServer() {
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -56,13 +60,18 @@ private:
             return;
         }
         const QString path = QString::fromLatin1(buffer.split(' ').value(1));
+        requests << buffer.left(buffer.indexOf("\r\n\r\n"));
         buffer.clear();
         paths << path;
         const Answer answer = _answers.value(path, Answer{404, "Not found", "text/plain"});
         const qint64 length = answer.contentLength.value_or(answer.body.size());
         socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
                       " Status\r\nContent-Length: " + QByteArray::number(length) +
-                      "\r\nContent-Type: " + answer.contentType + "\r\nConnection: close\r\n\r\n");
+                      "\r\nContent-Type: " + answer.contentType + "\r\n");
+        for (const QByteArray& header : answer.headers) {
+            socket->write(header + "\r\n");
+        }
+        socket->write("Connection: close\r\n\r\n");
         if (answer.stallAfter) {
             socket->write(answer.body.left(*answer.stallAfter));
             return;

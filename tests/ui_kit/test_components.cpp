@@ -1,5 +1,5 @@
 // The small shared components: loader sizes, the inert service item, the network picture's
-// placeholder, the future-driven service item and nonBreaking.
+// placeholder, formats and refused sign-in, the future-driven service item and nonBreaking.
 #include "ui_kit/components/app_loader.h"
 #include "ui_kit/components/app_network_image_widget.h"
 #include "ui_kit/components/elided_label.h"
@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -46,10 +47,12 @@ protected:
     }
 };
 
-// A loopback HTTP server that answers every request with `body`.
+// A loopback HTTP server that answers every request with `body`, after `head`: the status and
+// the headers.
 class PictureServer final : public QObject {
 public:
-    explicit PictureServer(QByteArray body) : _body(std::move(body)) {
+    explicit PictureServer(QByteArray body, QByteArray head = "200 OK\r\nContent-Type: image/png")
+        : _body(std::move(body)), _head(std::move(head)) {
         _server.listen(QHostAddress::LocalHost);
         connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (auto* socket = _server.nextPendingConnection()) {
@@ -59,8 +62,9 @@ public:
                         return;
                     }
                     ++requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                  QByteArray::number(_body.size()) +
+                    received << _pending[socket];
+                    socket->write("HTTP/1.1 " + _head +
+                                  "\r\nContent-Length: " + QByteArray::number(_body.size()) +
                                   "\r\nConnection: close\r\n\r\n" + _body);
                     socket->disconnectFromHost();
                 });
@@ -73,21 +77,38 @@ public:
     }
 
     int requests = 0;
+    QByteArrayList received;
 
 private:
     QTcpServer _server;
     QByteArray _body;
+    QByteArray _head;
     QHash<QTcpSocket*, QByteArray> _pending;
 };
 
-QByteArray pngBytes() {
-    QImage image(8, 8, QImage::Format_ARGB32);
+QByteArray encoded(const char* format, QSize size = {8, 8}) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngBytes() {
+    return encoded("PNG");
+}
+
+// Shown, or left to the placeholder, once the widget has settled.
+bool showsPicture(const QString& url) {
+    AppNetworkImageWidget image(url, velmo::theme::icons::general, 50);
+    QSignalSpy loaded(&image, &AppNetworkImageWidget::pictureLoaded);
+    QSignalSpy failed(&image, &AppNetworkImageWidget::pictureFailed);
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || !failed.isEmpty(); }, 5000)) {
+        qWarning("The picture neither loaded nor failed");
+    }
+    return image.hasPicture();
 }
 
 }  // namespace
@@ -96,6 +117,11 @@ class ComponentsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        // The default picture loader's disk cache goes to a folder of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void loaderSizes_data() {
         QTest::addColumn<AppLoaderSize>("size");
         QTest::addColumn<int>("edge");
@@ -193,6 +219,53 @@ private Q_SLOTS:
             QVERIFY(!broken.hasPicture());
         }
         NetworkImageLoader::setNetwork(nullptr);
+    }
+
+    // PNG and JPEG only, told by their own bytes: no other image reader (SVG, the system's
+    // plugins) is in reach of whoever serves a picture.
+    void networkImageDecodesPngAndJpegOnly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("png") << pngBytes() << true;
+        QTest::newRow("jpeg") << encoded("JPEG") << true;
+        QTest::newRow("bmp") << encoded("BMP") << false;
+        QTest::newRow("ppm") << encoded("PPM") << false;
+        QTest::newRow("xpm") << encoded("XPM") << false;
+        QTest::newRow("gif") << QByteArray::fromHex(
+                                    "474946383961010001008000"
+                                    "00ffffff00000021f90401000000002c000000000100010000020244013b")
+                             << false;
+        QTest::newRow("svg") << QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" )"
+                                           R"(height="8"><rect width="8" height="8"/></svg>)")
+                             << false;
+        QTest::newRow("png, too large") << encoded("PNG", {5000, 2}) << false;
+        QTest::newRow("png, cut off") << pngBytes().left(40) << false;
+    }
+    void networkImageDecodesPngAndJpegOnly() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        PictureServer server(bytes);
+        QString path = QString::fromLatin1(QTest::currentDataTag());
+        path.replace(u' ', u'-').remove(u',');
+        QCOMPARE(showsPicture(server.url(path)), shown);
+        QCOMPARE(server.requests, 1);
+    }
+
+    // A picture's host may ask for a Windows sign-in; the default loader never sends one (Qt on
+    // Windows would answer with the employee's credentials).
+    void networkImageNeverGivesAWindowsSignIn_data() {
+        QTest::addColumn<QByteArray>("challenge");
+        QTest::newRow("NTLM") << QByteArray("WWW-Authenticate: NTLM");
+        QTest::newRow("Negotiate") << QByteArray("WWW-Authenticate: Negotiate");
+    }
+    void networkImageNeverGivesAWindowsSignIn() {
+        QFETCH(QByteArray, challenge);
+        PictureServer server(pngBytes(), "401 Unauthorized\r\n" + challenge);
+        QVERIFY(!showsPicture(
+            server.url(u"sign-in/"_s + QString::fromLatin1(QTest::currentDataTag()))));
+        QCOMPARE(server.received.size(), 1);
+        QVERIFY2(!server.received.constFirst().toLower().contains("\nauthorization:"),
+                 server.received.constFirst().constData());
     }
 
     void futureContentFollowsItsFuture() {

@@ -5,6 +5,7 @@
 // no file behind, and a verified installer runs. The start sequence's chain sits on top.
 #include "core/config/app_config.h"
 #include "core/di/service_locator.h"
+#include "core/network/network_access.h"
 #include "core/platform/platform_files.h"
 #include "support/manual_clock.h"
 #include "support/release_server.h"
@@ -580,6 +581,44 @@ private Q_SLOTS:
         QCOMPARE(leftOnDisk(), QStringList());
         QString error;
         QVERIFY(!_updater->install(*job, &error));
+    }
+
+    // The feed's host, and the download's host the feed names, may ask for a Windows sign-in:
+    // on Windows Qt would answer NTLM and Negotiate with the employee's credentials by itself.
+    // Nothing is sent again, and the employee reads why it failed.
+    void windowsSignInIsNeverGiven_data() {
+        QTest::addColumn<bool>("feed");
+        QTest::addColumn<QByteArrayList>("challenge");
+        const QList<std::pair<const char*, QByteArrayList>> challenges{
+            {"NTLM", {"WWW-Authenticate: NTLM"}},
+            {"Negotiate", {"WWW-Authenticate: Negotiate"}},
+            {"Negotiate or NTLM", {"WWW-Authenticate: Negotiate", "WWW-Authenticate: NTLM"}},
+        };
+        for (const auto& [name, headers] : challenges) {
+            QTest::addRow("feed, %s", name) << true << headers;
+            QTest::addRow("download, %s", name) << false << headers;
+        }
+    }
+    void windowsSignInIsNeverGiven() {
+        QFETCH(bool, feed);
+        QFETCH(QByteArrayList, challenge);
+        const test::ReleaseServer::Answer asking{
+            .status = 401, .body = "sign in", .contentType = "text/plain", .headers = challenge};
+        const QRegularExpression refusal(
+            QRegularExpression::escape(QString::fromLatin1(core::WindowsSignInRefused::text)));
+        if (feed) {
+            _server->answer(feedPath(), asking);
+            QTest::ignoreMessage(QtWarningMsg, refusal);
+            QCOMPARE(foreground(), Updater::CheckResult::Failed);
+        } else {
+            const AppcastRelease release = publish("installer", asking);
+            QTest::ignoreMessage(QtWarningMsg, refusal);
+            auto* job = download(release);
+            QCOMPARE(job->failure(), Failure::windowsSignIn);
+        }
+        QCOMPARE(_server->requests.size(), 1);
+        QVERIFY2(!_server->requests.constFirst().toLower().contains("\nauthorization:"),
+                 _server->requests.constFirst().constData());
     }
 
     void oldDownloadFoldersGoByTheUpdatersClock_data() {

@@ -20,6 +20,7 @@
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
+#include "core/platform/tls_backend.h"
 #include "core/platform/window/app_controls.h"
 #include "core/platform/window/desktop_window_size_helper.h"
 #include "core_ui/crash/crash_report_dialog.h"
@@ -193,6 +194,11 @@ StartOptions readStartOptions(const QStringList& arguments) {
 QCoro::Task<RunningApp> mainCommon(QApplication& application, StartOptions options) {
     // The toolkit is bound to the platform once the QApplication exists.
     theme::installTheme(application);
+    // Before the first connection: a TLS implementation in use cannot be changed.
+    if (!core::chooseTlsBackend()) {
+        qCCritical(lcApp).noquote() << "This installation lacks its platform's TLS; no secure "
+                                       "connection can be made";
+    }
     // Before the first request: every request and the streaming connection ask it.
     core::SystemProxyFactory::install();
 

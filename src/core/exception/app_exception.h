@@ -61,6 +61,8 @@ VELMO_KEYED_EXCEPTION(SerialNumberExtractionException, "errors.failedToGetSerial
 VELMO_KEYED_EXCEPTION(UserDataSaveException, "errors.failedToSaveUserData");
 // The network's proxy wants credentials that the program does not have.
 VELMO_KEYED_EXCEPTION(ProxyAuthenticationException, "errors.proxyAuthenticationRequired");
+// A server asked for the employee's Windows sign-in, which the program never gives.
+VELMO_KEYED_EXCEPTION(WindowsSignInRefusedException, "errors.windowsSignInRefused");
 
 #undef VELMO_KEYED_EXCEPTION
 

@@ -11,6 +11,12 @@ namespace {
 
 constexpr char certificateProblemProperty[] = "velmoCertificateProblem";
 
+// The schemes through which Windows signs the user in to a server on their behalf.
+bool isWindowsSignInScheme(const QByteArray& challenge) {
+    const QByteArray scheme = challenge.trimmed().split(' ').constFirst().toLower();
+    return scheme == "ntlm" || scheme == "negotiate" || scheme == "kerberos";
+}
+
 }  // namespace
 
 CertificateProblem classifyCertificateErrors(const QList<QSslError>& errors) {
@@ -61,17 +67,54 @@ QString CertificateFailure::description() const {
     return _host + u": the certificate is not valid"_s;
 }
 
-void prepareNetworkAccess(QNetworkAccessManager& manager) {
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QObject::connect(&manager, &QNetworkAccessManager::sslErrors, &manager,
-                     [](QNetworkReply* reply, const QList<QSslError>& errors) {
-                         // Nothing calls ignoreSslErrors(): the reply fails after this.
-                         reply->setProperty(certificateProblemProperty,
-                                            static_cast<int>(classifyCertificateErrors(errors)));
-                     });
+NetworkAccessManager::NetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {
+    setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(this, &QNetworkAccessManager::sslErrors, this,
+            [](QNetworkReply* reply, const QList<QSslError>& errors) {
+                // Nothing calls ignoreSslErrors(): the reply fails after this.
+                reply->setProperty(certificateProblemProperty,
+                                   static_cast<int>(classifyCertificateErrors(errors)));
+            });
+}
+
+QNetworkReply* NetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
+                                                   QIODevice* outgoingData) {
+    QNetworkRequest withoutCredentials(request);
+    // Qt's "withCredentials" off: no cached or URL credentials, no answer to any challenge, and
+    // for NTLM and Negotiate no handshake at all. Whatever a slot of authenticationRequired might
+    // fill in is not sent either.
+    withoutCredentials.setAttribute(QNetworkRequest::AuthenticationReuseAttribute,
+                                    QNetworkRequest::Manual);
+    return QNetworkAccessManager::createRequest(op, withoutCredentials, outgoingData);
+}
+
+bool askedForWindowsSignIn(const QNetworkReply& reply) {
+    if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 401) {
+        return false;
+    }
+    // Several WWW-Authenticate headers arrive joined into one value.
+    const QByteArray challenges = reply.rawHeader("WWW-Authenticate");
+    for (const QByteArray& line : challenges.split('\n')) {
+        for (const QByteArray& challenge : line.split(',')) {
+            if (isWindowsSignInScheme(challenge)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString replyErrorText(const QNetworkReply& reply) {
+    if (askedForWindowsSignIn(reply)) {
+        return QString::fromLatin1(WindowsSignInRefused::text);
+    }
+    return reply.errorString();
 }
 
 void throwIfRefused(const QNetworkReply& reply) {
+    if (askedForWindowsSignIn(reply)) {
+        throw WindowsSignInRefused();
+    }
     switch (reply.error()) {
         case QNetworkReply::SslHandshakeFailedError: {
             const QVariant problem = reply.property(certificateProblemProperty);

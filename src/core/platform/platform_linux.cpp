@@ -3,9 +3,11 @@
 // start at log-in have their own files in device_info/ and auto_launch/.
 #include "core/platform/desktop_settings.h"
 #include "core/platform/platform_files.h"
+#include "core/platform/tls_backend.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSslSocket>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,10 @@ bool taskbarIsLight() {
 
 std::function<QByteArray(const char* name)> proxyVariables() {
     return [](const char* name) { return qgetenv(name); };
+}
+
+bool chooseTlsBackend() {
+    return QSslSocket::setActiveBackend(QStringLiteral("openssl"));
 }
 
 QString logFolder() {

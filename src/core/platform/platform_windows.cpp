@@ -5,12 +5,14 @@
 #include "core/platform/held_file.h"
 #include "core/platform/platform_files.h"
 #include "core/platform/private_folder.h"
+#include "core/platform/tls_backend.h"
 #include "core/platform/windows/held_file.h"
 #include "core/platform/windows/owned_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
+#include <QSslSocket>
 #include <QStandardPaths>
 
 #include <io.h>
@@ -35,6 +37,11 @@ bool taskbarIsLight() {
 
 std::function<QByteArray(const char* name)> proxyVariables() {
     return {};
+}
+
+bool chooseTlsBackend() {
+    // Qt would prefer OpenSSL's plugin wherever one can be found; the package ships none.
+    return QSslSocket::setActiveBackend(QStringLiteral("schannel"));
 }
 
 QString logFolder() {

@@ -42,6 +42,8 @@ QString failureText(ReleaseDownload::Failure failure) {
             return AppLocalization::translate("updateDialog.errors.notSigned");
         case ReleaseDownload::Failure::unreachable:
             return AppLocalization::translate("updateDialog.errors.unreachable");
+        case ReleaseDownload::Failure::windowsSignIn:
+            return AppLocalization::translate("updateDialog.errors.windowsSignIn");
         case ReleaseDownload::Failure::interrupted:
             return AppLocalization::translate("updateDialog.errors.interrupted");
         case ReleaseDownload::Failure::wrongLength:

@@ -58,9 +58,7 @@ QString loggedUrl(const QUrl& url) {
 
 }  // namespace
 
-HttpClient::HttpClient() : _network(std::make_unique<QNetworkAccessManager>()) {
-    core::prepareNetworkAccess(*_network);
-}
+HttpClient::HttpClient() : _network(std::make_unique<core::NetworkAccessManager>()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -98,9 +96,9 @@ QCoro::Task<QJsonValue> HttpClient::post(const ApiQueryCore& query) {
             status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt,
             guard.breachText());
     }
+    core::throwIfRefused(*reply);
     if (!status.isValid()) {
         qCDebug(lcRpc).noquote() << u"<-- failed (no answer) "_s + loggedUrl(url);
-        core::throwIfRefused(*reply);
         throw HttpClientException(std::nullopt, reply->errorString());
     }
     const int code = status.toInt();

@@ -90,6 +90,8 @@ std::shared_ptr<const AppException> ErrorHandler::map(std::exception_ptr error) 
         return std::make_shared<core::UntrustedCertificateException>(failure.description());
     } catch (const core::ProxyAuthenticationFailure&) {
         return std::make_shared<core::ProxyAuthenticationException>();
+    } catch (const core::WindowsSignInRefused&) {
+        return std::make_shared<core::WindowsSignInRefusedException>();
     } catch (const rpc::SocketException&) {
         return std::make_shared<core::AppSocketException>();
     } catch (const protocol::ServerException& failure) {

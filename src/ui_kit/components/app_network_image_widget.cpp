@@ -1,11 +1,13 @@
 #include "ui_kit/components/app_network_image_widget.h"
 
+#include "core/network/network_access.h"
 #include "core/network/url_policy.h"
 #include "theme/app_theme.h"
 
+#include <QBuffer>
 #include <QCache>
 #include <QDir>
-#include <QNetworkAccessManager>
+#include <QImageReader>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
@@ -21,19 +23,52 @@ namespace {
 QNetworkAccessManager* injected = nullptr;
 std::optional<core::ReplyLimits> injectedLimits;
 
+// A picture is shown at most a hundred pixels wide; one larger than this is no profile picture.
+constexpr int maxPictureSide = 4096;
+
 QCache<QString, QImage>& memoryCache() {
     static QCache<QString, QImage> cache(32);
     return cache;
 }
 
+// The format named by the file's own first bytes, never by the server's word.
+QByteArray pictureFormat(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        return "png";
+    }
+    if (bytes.startsWith("\xff\xd8\xff")) {
+        return "jpeg";
+    }
+    return {};
+}
+
 }  // namespace
+
+QImage NetworkImageLoader::decode(const QByteArray& bytes) {
+    // Only the two formats pictures come in: every other reader (SVG with its links, the image
+    // plugins of the system) stays out of reach of whoever serves the picture.
+    const QByteArray format = pictureFormat(bytes);
+    if (format.isEmpty()) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxPictureSide || size.height() > maxPictureSide) {
+        return {};
+    }
+    return reader.read();
+}
 
 QNetworkAccessManager& NetworkImageLoader::network() {
     if (injected) {
         return *injected;
     }
     static QNetworkAccessManager* manager = [] {
-        auto* created = new QNetworkAccessManager();
+        auto* created = new core::NetworkAccessManager();
         auto* cache = new QNetworkDiskCache(created);
         cache->setCacheDirectory(
             QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
@@ -116,7 +151,7 @@ void AppNetworkImageWidget::load(const QUrl& url) {
         QImage image;
         if (reply->error() == QNetworkReply::NoError &&
             guard->breach() == core::ReplyGuard::Breach::none) {
-            image.loadFromData(guard->takeBody());
+            image = NetworkImageLoader::decode(guard->takeBody());
         }
         if (image.isNull()) {
             // The placeholder stays; nothing is reported.

@@ -27,6 +27,8 @@ enum class ImageFit { cover, contain };
 class NetworkImageLoader final {
 public:
     [[nodiscard]] static QNetworkAccessManager& network();
+    // A PNG or JPEG picture of a sensible size; null for anything else.
+    [[nodiscard]] static QImage decode(const QByteArray& bytes);
     // Test hook: use this manager instead (not owned); null restores the default.
     static void setNetwork(QNetworkAccessManager* network);
     // The bounds of each picture's download.

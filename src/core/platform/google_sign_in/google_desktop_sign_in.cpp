@@ -46,9 +46,7 @@ GoogleDesktopSignIn::GoogleDesktopSignIn(GoogleSignInConfig config,
     : QObject(parent),
       _config(std::move(config)),
       _browser(browser ? std::move(browser) : std::make_shared<SystemBrowserLauncher>()),
-      _network(new QNetworkAccessManager(this)) {
-    prepareNetworkAccess(*_network);
-}
+      _network(new NetworkAccessManager(this)) {}
 
 GoogleDesktopSignIn::~GoogleDesktopSignIn() {
     // The waiting attempt ends now (it sees the object gone), instead of never.
@@ -162,15 +160,17 @@ QCoro::Task<GoogleAccount> GoogleDesktopSignIn::exchangeCode(QString code, QStri
         throw std::runtime_error("Google sign-in: token request failed: " +
                                  guard.breachText().toStdString());
     }
+    // No error handler stands behind this facility: it names these failures itself.
+    try {
+        throwIfRefused(*reply);
+    } catch (const CertificateFailure& failure) {
+        throw UntrustedCertificateException(failure.description());
+    } catch (const ProxyAuthenticationFailure&) {
+        throw ProxyAuthenticationException();
+    } catch (const WindowsSignInRefused&) {
+        throw WindowsSignInRefusedException();
+    }
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        // No error handler stands behind this facility: it names these failures itself.
-        try {
-            throwIfRefused(*reply);
-        } catch (const CertificateFailure& failure) {
-            throw UntrustedCertificateException(failure.description());
-        } catch (const ProxyAuthenticationFailure&) {
-            throw ProxyAuthenticationException();
-        }
         throw std::runtime_error("Google sign-in: token request failed: " +
                                  reply->errorString().toStdString());
     }
