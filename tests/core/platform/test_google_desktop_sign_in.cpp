@@ -6,6 +6,7 @@
 #include "core/platform/google_sign_in/google_token_answer.h"
 #include "core/platform/google_sign_in/loopback_redirect_listener.h"
 #include "support/fixture_servers.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -27,7 +28,7 @@ namespace {
 // Plays the employee in the browser: answers each opened consent page with the given redirect.
 class ScriptedBrowser final : public BrowserLauncher {
 public:
-    enum class Answer { approve, deny, wrongStateThenApprove, nothing };
+    enum class Answer { approve, deny, wrongStateThenApprove, redirectThenFlood, nothing };
 
     bool open(const QUrl& url) override {
         opened << url;
@@ -49,11 +50,32 @@ public:
                 follow(redirect, {{u"code"_s, u"forged"_s}, {u"state"_s, u"forged"_s}});
                 follow(redirect, {{u"code"_s, u"good-code"_s}, {u"state"_s, state}});
                 break;
+            case Answer::redirectThenFlood:
+                redirectThenFlood(redirect, state);
+                break;
             case Answer::nothing:
                 pending.append({redirect, state});
                 break;
         }
         return true;
+    }
+
+    // The redirect is sent, then a local process opens a listener's worth of idle connections,
+    // all before the program's event loop runs again.
+    void redirectThenFlood(const QUrl& redirect, const QString& state) {
+        const auto connectTo = [&redirect] {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+            socket->waitForConnected(5000);
+            return socket;
+        };
+        raw = connectTo();
+        raw->write("GET /?code=good-code&state=" + QUrl::toPercentEncoding(state) +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(raw->waitForBytesWritten(5000));
+        for (qsizetype i = 0; i < LoopbackRedirectListener::maxWaitingConnections; ++i) {
+            flood.push_back(connectTo());
+        }
     }
 
     void follow(QUrl redirect, const QList<QPair<QString, QString>>& items) {
@@ -74,6 +96,8 @@ public:
     QList<QByteArray> pages;
     QList<QPair<QUrl, QString>> pending;
     QNetworkAccessManager network;
+    std::unique_ptr<QTcpSocket> raw;  // the browser's connection, for redirectThenFlood
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
 };
 
 template <class T>
@@ -263,10 +287,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!_signIn->signInLink());  // gone with its attempt
     }
 
-    // A flood of connections that say nothing during the attempt: only the newest sixteen stay
-    // open, and the browser's redirect still gets through.
-    void aFloodOfIdleConnectionsIsCappedAndTheRedirectStillArrives() {
-        LoopbackRedirectListener listener(u"state-1"_s);
+    // The redirect arrives and, before the program has read it, a local process opens as many
+    // idle connections as the listener holds: the redirect is served first, at once.
+    void aFloodRightAfterTheRedirectDoesNotDropIt() {
+        _browser->answer = ScriptedBrowser::Answer::redirectThenFlood;
+        const auto outcome = await(_signIn->signIn());
+        QVERIFY2(!outcome.error, qPrintable(errorMessage(outcome.error)));
+        QVERIFY(outcome.value && *outcome.value);
+        QCOMPARE(_browser->flood.size(), size_t(LoopbackRedirectListener::maxWaitingConnections));
+        QTcpSocket& browser = *_browser->raw;
+        QTRY_VERIFY(browser.bytesAvailable() > 0 ||
+                    browser.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY(browser.readAll().startsWith("HTTP/1.1 200"));
+    }
+
+    // A flood of connections that say nothing: none goes within its first second, then only the
+    // oldest go, as many as the newer ones need, so at most sixteen are held and the browser's
+    // redirect, queued behind forty of them, is served within two seconds.
+    void aFloodOfIdleConnectionsDelaysTheRedirectAndNeverDropsIt() {
+        const auto clock = std::make_shared<ManualClock>();
+        LoopbackRedirectListener listener(u"state-1"_s, clock);
         QVERIFY(listener.listen(std::chrono::seconds(30)));
         const QUrl uri(listener.redirectUri());
         std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -275,23 +315,37 @@ private Q_SLOTS:
                 return socket->state() == QAbstractSocket::ConnectedState;
             });
         };
-        const long cap = LoopbackRedirectListener::maxWaitingConnections;
-        for (long i = 1; i <= 40; ++i) {
+        for (int i = 0; i < 40; ++i) {
             flood.push_back(std::make_unique<QTcpSocket>());
             flood.back()->connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
             QVERIFY(flood.back()->waitForConnected(5000));
-            // Taken in before the next one comes, so that "oldest" means the first sent.
-            QTRY_COMPARE(open(), std::min(i, cap));
         }
-        QCOMPARE(flood.back()->state(), QAbstractSocket::ConnectedState);  // the newest stay
-        QCOMPARE(flood.front()->state(), QAbstractSocket::UnconnectedState);
-
         QTcpSocket browser;
         browser.connectToHost(QHostAddress::LocalHost, quint16(uri.port()));
         QVERIFY(browser.waitForConnected(5000));
         browser.write("GET /?state=state-1&code=c0de HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(browser.waitForBytesWritten(5000));
+        spinEventLoop(5);
+        clock->advance(std::chrono::milliseconds(999));
+        spinEventLoop(5);
+        QCOMPARE(open(), 40);
+        QCOMPARE(listener.ending(), LoopbackRedirectListener::Ending::pending);
+
+        // The first sixteen have had their second: they make room for the next sixteen.
+        clock->advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(open(), 24);
+        QCOMPARE(flood.at(16)->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(listener.ending(), LoopbackRedirectListener::Ending::pending);
+
+        // A second later the rest of the queue, the browser last, needs nine more.
+        clock->advance(LoopbackRedirectListener::idleGrace);
         QTRY_COMPARE(listener.ending(), LoopbackRedirectListener::Ending::redirected);
         QCOMPARE(listener.result()->code, std::optional(u"c0de"_s));
+        QTRY_VERIFY(browser.bytesAvailable() > 0);
+        QVERIFY(browser.readAll().startsWith("HTTP/1.1 200"));
+        QTRY_COMPARE(open(), 15);
+        QCOMPARE(flood.back()->state(), QAbstractSocket::ConnectedState);  // the newest stay
+        QCOMPARE(flood.at(24)->state(), QAbstractSocket::UnconnectedState);
     }
 
     void tokenEndpointRefusalIsAFailure() {

@@ -14,7 +14,6 @@
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -37,15 +36,11 @@ QString randomUrlSafe(int bytes) {
 
 }  // namespace
 
-bool SystemBrowserLauncher::open(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-}
-
 GoogleDesktopSignIn::GoogleDesktopSignIn(GoogleSignInConfig config,
                                          std::shared_ptr<BrowserLauncher> browser, QObject* parent)
     : QObject(parent),
       _config(std::move(config)),
-      _browser(browser ? std::move(browser) : std::make_shared<SystemBrowserLauncher>()),
+      _browser(browser ? std::move(browser) : makeSystemBrowserLauncher()),
       _network(new NetworkAccessManager(this)) {}
 
 GoogleDesktopSignIn::~GoogleDesktopSignIn() {

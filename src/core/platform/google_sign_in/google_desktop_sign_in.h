@@ -53,10 +53,9 @@ public:
     [[nodiscard]] virtual bool open(const QUrl& url) = 0;
 };
 
-class SystemBrowserLauncher final : public BrowserLauncher {
-public:
-    [[nodiscard]] bool open(const QUrl& url) override;
-};
+// The platform's way to the system browser, one that leaves the address (with its state and PKCE
+// challenge) off every program's command line: the desktop portal on Linux, the shell on Windows.
+[[nodiscard]] std::shared_ptr<BrowserLauncher> makeSystemBrowserLauncher();
 
 class GoogleDesktopSignIn final : public QObject {
     Q_OBJECT

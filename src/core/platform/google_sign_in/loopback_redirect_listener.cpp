@@ -39,9 +39,13 @@ void respond(QTcpSocket* socket, int status, const QByteArray& body) {
 
 }  // namespace
 
-LoopbackRedirectListener::LoopbackRedirectListener(QString expectedState, QObject* parent)
-    : QObject(parent), _expectedState(std::move(expectedState)) {
-    connect(&_server, &QTcpServer::newConnection, this, &LoopbackRedirectListener::accept);
+LoopbackRedirectListener::LoopbackRedirectListener(QString expectedState,
+                                                   std::shared_ptr<const Clock> clock,
+                                                   QObject* parent)
+    : QObject(parent),
+      _expectedState(std::move(expectedState)),
+      _clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {
+    connect(&_server, &QTcpServer::newConnection, this, &LoopbackRedirectListener::admit);
     _lifetime.setSingleShot(true);
     connect(&_lifetime, &QTimer::timeout, this, [this] { finish(Ending::expired); });
 }
@@ -64,6 +68,7 @@ void LoopbackRedirectListener::finish(Ending ending) {
     }
     _ending = ending;
     _lifetime.stop();
+    _roomTimer.reset();
     _server.close();
     Q_EMIT finished();
 }
@@ -72,40 +77,101 @@ QString LoopbackRedirectListener::redirectUri() const {
     return u"http://127.0.0.1:"_s + QString::number(_server.serverPort()) + u'/';
 }
 
-void LoopbackRedirectListener::accept() {
-    while (QTcpSocket* socket = _server.nextPendingConnection()) {
-        _waiting.removeAll(nullptr);
-        while (_waiting.size() >= maxWaitingConnections) {
-            if (QTcpSocket* oldest = _waiting.takeFirst()) {
-                oldest->disconnect(this);
-                oldest->abort();
-                oldest->deleteLater();
-            }
-        }
-        _waiting.append(socket);
-        // Sockets outlive the listener just long enough to deliver their page.
-        socket->setParent(nullptr);
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        // The socket's own timer goes with it: a delivered page leaves nothing to wake the
-        // program later.
-        auto* lifetime = new QTimer(socket);
-        lifetime->setSingleShot(true);
-        connect(lifetime, &QTimer::timeout, socket, &QObject::deleteLater);
-        lifetime->start(connectionLifetime);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QIODevice::readyRead, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->contains("\r\n\r\n")) {
-                socket->disconnect(this);
-                _waiting.removeAll(socket);
-                handle(socket, *buffer);
-            } else if (buffer->size() > maxRequestBytes) {
-                socket->disconnect(this);
-                _waiting.removeAll(socket);
-                socket->abort();
-            }
-        });
+void LoopbackRedirectListener::admit() {
+    // A connection served or closed while room is made calls back here; the loop below goes on.
+    if (_admitting) {
+        return;
     }
+    _admitting = true;
+    _roomTimer.reset();
+    while (_ending == Ending::pending && _server.hasPendingConnections()) {
+        if (!makeRoom()) {
+            const auto wait = _waiting.first().since + idleGrace - _clock->steadyNow();
+            _roomTimer = _clock->startTimer(std::chrono::ceil<std::chrono::milliseconds>(wait),
+                                            [this] { admit(); });
+            break;
+        }
+        if (_ending == Ending::pending) {
+            take(_server.nextPendingConnection());
+        }
+    }
+    _admitting = false;
+}
+
+bool LoopbackRedirectListener::makeRoom() {
+    const auto prune = [this] {
+        _waiting.removeIf([](const Waiting& entry) {
+            return !entry.socket || entry.socket->state() != QAbstractSocket::ConnectedState;
+        });
+    };
+    prune();
+    if (_waiting.size() < maxWaitingConnections) {
+        return true;
+    }
+    // The browser may have sent its redirect just before a flood of connections came in, and
+    // the event loop has not read it yet: read what has arrived before anything is dropped.
+    for (const Waiting& entry : QList<Waiting>(_waiting)) {
+        if (entry.socket) {
+            (void)entry.socket->waitForReadyRead(0);  // polls; readyRead serves a whole request
+        }
+        if (_ending != Ending::pending) {
+            return true;
+        }
+    }
+    prune();
+    if (_waiting.size() < maxWaitingConnections) {
+        return true;
+    }
+    // The oldest, so never the newest; and only once it has had its time to speak.
+    if (_clock->steadyNow() - _waiting.first().since < idleGrace) {
+        return false;
+    }
+    if (QTcpSocket* oldest = _waiting.takeFirst().socket) {
+        oldest->disconnect(this);
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    return true;
+}
+
+void LoopbackRedirectListener::take(QTcpSocket* socket) {
+    _waiting.append({socket, _clock->steadyNow()});
+    // Sockets outlive the listener just long enough to deliver their page.
+    socket->setParent(nullptr);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    // The socket's own timer goes with it: a delivered page leaves nothing to wake the
+    // program later.
+    auto* lifetime = new QTimer(socket);
+    lifetime->setSingleShot(true);
+    connect(lifetime, &QTimer::timeout, socket, &QObject::deleteLater);
+    lifetime->start(connectionLifetime);
+    connect(socket, &QIODevice::readyRead, this, [this, socket] { read(socket); });
+    // Room for the next one in the queue.
+    connect(socket, &QAbstractSocket::disconnected, this, &LoopbackRedirectListener::admit);
+    // What arrived while it was queued has been read already and signals nothing more.
+    if (socket->bytesAvailable() > 0) {
+        read(socket);
+    }
+}
+
+void LoopbackRedirectListener::read(QTcpSocket* socket) {
+    const QByteArray received = socket->peek(maxRequestBytes + 1);
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
+    if (headEnd >= 0) {
+        release(socket);
+        handle(socket, received.first(headEnd + 4));
+    } else if (received.size() > maxRequestBytes) {
+        release(socket);
+        socket->abort();
+    } else {
+        return;
+    }
+    admit();
+}
+
+void LoopbackRedirectListener::release(QTcpSocket* socket) {
+    socket->disconnect(this);
+    _waiting.removeIf([socket](const Waiting& entry) { return entry.socket == socket; });
 }
 
 RedirectRequest readRedirectRequest(QByteArrayView head, const QString& expectedState) {

@@ -4,6 +4,8 @@
 // redirect has come within its lifetime.
 #pragma once
 
+#include "core/utilities/clock.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace velmo::core {
@@ -29,11 +32,16 @@ public:
 
     enum class Ending { pending, redirected, cancelled, expired };
 
-    // Connections waiting for their request at one time; a new one drops the oldest of them, so
-    // a flood on the port cannot hold the real redirect out or pile up sockets.
+    // Connections waiting for their request at one time. When they are all taken, those whose
+    // request has arrived are served first; then the oldest idle one goes once it has had
+    // `idleGrace` to speak. Until then newer connections wait in the server's queue, so a flood
+    // on the port delays the browser's redirect by a second at most and never drops it.
     static constexpr qsizetype maxWaitingConnections = 16;
+    static constexpr std::chrono::seconds idleGrace{1};
 
-    explicit LoopbackRedirectListener(QString expectedState, QObject* parent = nullptr);
+    explicit LoopbackRedirectListener(QString expectedState,
+                                      std::shared_ptr<const Clock> clock = nullptr,
+                                      QObject* parent = nullptr);
 
     // Listens on a port the system chooses for at most `lifetime`; false when that is impossible.
     [[nodiscard]] bool listen(std::chrono::milliseconds lifetime);
@@ -49,15 +57,28 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void accept();
+    struct Waiting {
+        QPointer<QTcpSocket> socket;
+        Clock::SteadyPoint since;
+    };
+
+    void admit();
+    [[nodiscard]] bool makeRoom();
+    void take(QTcpSocket* socket);
+    void read(QTcpSocket* socket);
+    void release(QTcpSocket* socket);
     void handle(QTcpSocket* socket, const QByteArray& request);
     void finish(Ending ending);
 
     QString _expectedState;
+    std::shared_ptr<const Clock> _clock;
     QTcpServer _server;
     QTimer _lifetime;
     // Oldest first: connections that have not sent a whole request yet.
-    QList<QPointer<QTcpSocket>> _waiting;
+    QList<Waiting> _waiting;
+    // Set while the oldest idle connection is too young to drop and others queue behind it.
+    std::unique_ptr<Clock::Timer> _roomTimer;
+    bool _admitting = false;
     std::optional<Redirect> _result;
     Ending _ending = Ending::pending;
 };
