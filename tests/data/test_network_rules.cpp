@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 
 #include <QNetworkProxyQuery>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTest>
@@ -283,6 +284,16 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(!server.requests().constFirst().headers.contains("authorization"));
         QCOMPARE(shownText(failure), QString::fromLatin1(core::WindowsSignInRefused::text));
+    }
+
+    // HTTP/2 is never offered: Qt 6.4's HTTP/2 code has known faults.
+    void requestsNeverOfferHttp2() {
+        test::FixtureHttpServer server;
+        server.respond({200, "{}", "application/json", 0, {}});
+        core::NetworkAccessManager manager;
+        const std::unique_ptr<QNetworkReply> reply(
+            manager.get(QNetworkRequest(QUrl(server.baseUrl()))));
+        QVERIFY(!reply->request().attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool());
     }
 
     // A 401 without a Windows challenge stays what it was: the backend's word on the session.

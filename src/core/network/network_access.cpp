@@ -79,13 +79,16 @@ NetworkAccessManager::NetworkAccessManager(QObject* parent) : QNetworkAccessMana
 
 QNetworkReply* NetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
                                                    QIODevice* outgoingData) {
-    QNetworkRequest withoutCredentials(request);
+    QNetworkRequest prepared(request);
     // Qt's "withCredentials" off: no cached or URL credentials, no answer to any challenge, and
     // for NTLM and Negotiate no handshake at all. Whatever a slot of authenticationRequired might
     // fill in is not sent either.
-    withoutCredentials.setAttribute(QNetworkRequest::AuthenticationReuseAttribute,
-                                    QNetworkRequest::Manual);
-    return QNetworkAccessManager::createRequest(op, withoutCredentials, outgoingData);
+    prepared.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // HTTP/1.1 only: the Windows build's Qt 6.4 carries known faults of its HTTP/2 code (HPACK
+    // decoding, requests sent before the handshake is checked) that later Qt fixed, and every
+    // peer of the program speaks HTTP/1.1.
+    prepared.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return QNetworkAccessManager::createRequest(op, prepared, outgoingData);
 }
 
 bool askedForWindowsSignIn(const QNetworkReply& reply) {
