@@ -1,5 +1,7 @@
 #include "gallery/gallery_window.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core_ui/popup/error_popup_notification.h"
 #include "core_ui/popup/popup_notifications_widget.h"
 #include "theme/app_theme.h"
@@ -36,7 +38,7 @@ using namespace velmo::ui_kit;
 namespace {
 
 QLabel* text(const QString& value, const theme::TextStyle& style, const QColor& color) {
-    auto* label = new QLabel(value);
+    auto* label = ui_kit::plainTextLabel(value);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -81,7 +83,7 @@ public:
 
     QList<QWidget*> build() const override {
         QList<QWidget*> cells;
-        auto* icon = new QLabel();
+        auto* icon = ui_kit::plainTextLabel();
         icon->setPixmap(theme::icons::windowsIcon.pixmap(24));
         cells << icon;
         for (const auto& value : data()) {
@@ -140,7 +142,7 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent) {
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(12);
             line->addWidget(new UserInfo(User{u"Ann Example"_s, u"Product designer"_s, {}}));
-            auto* arrow = new QLabel();
+            auto* arrow = ui_kit::plainTextLabel();
             arrow->setPixmap(theme::icons::downArrow.pixmap(16).transformed(
                 QTransform().rotate(isOpen ? 180 : 0)));
             line->addWidget(arrow);

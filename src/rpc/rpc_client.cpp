@@ -4,9 +4,9 @@
 #include "core/async/tasks.h"
 #include "core/exception/format_exception.h"
 #include "core/logging/log_categories.h"
+#include "core/logging/log_text.h"
 #include "core/network/network_access.h"
 #include "core/network/reply_guard.h"
-#include "core/utilities/log_text.h"
 #include "rpc/rpc_exceptions.h"
 #include "rpc/stream_frame.h"
 

@@ -1,7 +1,7 @@
 #include "rpc/serialization_manager.h"
 
 #include "core/exception/format_exception.h"
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
 #include "rpc/codec.h"
 
 #include <optional>

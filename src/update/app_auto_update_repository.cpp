@@ -1,7 +1,7 @@
 #include "update/app_auto_update_repository.h"
 
 #include "core/logging/log_categories.h"
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
 
 #include <QDebug>
 

@@ -1,6 +1,7 @@
 #include "update/release_download.h"
 
 #include "core/logging/log_categories.h"
+#include "core/logging/log_text.h"
 #include "core/network/network_access.h"
 #include "core/platform/private_folder.h"
 #include "update/release_signature.h"
@@ -81,8 +82,9 @@ void ReleaseDownload::start() {
     const auto signature = ReleaseSignature::decodeSignature(_release.edSignature);
     if (_release.length <= 0 || !signature ||
         _publicKey.size() != ReleaseSignature::publicKeySize) {
-        qCWarning(lcUpdate).noquote() << "Update download: version" << _release.displayVersion
-                                      << "has no size, no signature or no key to check it with";
+        qCWarning(lcUpdate).noquote()
+            << "Update download: version" << core::logSafe(_release.displayVersion)
+            << "has no size, no signature or no key to check it with";
         fail(Failure::notSigned);
         return;
     }
@@ -91,7 +93,8 @@ void ReleaseDownload::start() {
         ReleaseManifest::verified(_release, _publicKey, core::currentOperatingSystem(), &error);
     if (!_manifest) {
         qCWarning(lcUpdate).noquote()
-            << "Update download: version" << _release.displayVersion << "is refused:" << error;
+            << "Update download: version" << core::logSafe(_release.displayVersion)
+            << "is refused:" << error;
         fail(_release.manifest.isEmpty() ? Failure::notSigned : Failure::badSignature);
         return;
     }
@@ -228,7 +231,7 @@ void ReleaseDownload::onFinished() {
         // The address is public; the answer's body is never logged.
         qCWarning(lcUpdate).noquote()
             << "Update download from" << loggedAddress(_release.downloadUrl) << "failed:" << status
-            << core::replyErrorText(*_reply);
+            << core::logSafe(core::replyErrorText(*_reply));
         const bool broken = _received > 0 && status == 200;
         fail(core::askedForWindowsSignIn(*_reply) ? Failure::windowsSignIn
              : broken                             ? Failure::interrupted

@@ -99,6 +99,7 @@ private Q_SLOTS:
             << u"session"_s << PartitionedSecureStore::split(QString(3000, u'z'), limit).head;
     }
 
+    // ... and goes: the remaining parts are token fragments that nothing would ever read.
     void anIncompleteOrChangedSetReadsAsAbsent() {
         QFETCH(QString, damagedKey);
         QFETCH(QString, damage);
@@ -110,9 +111,13 @@ private Q_SLOTS:
         } else {
             QVERIFY(!test::await(raw->entries.write(damagedKey, damage)).error);
         }
+        QTest::ignoreMessage(QtWarningMsg,
+                             "The credential store held a value whose parts do not belong "
+                             "together; it is removed");
         const auto read = test::await(store.read(u"session"_s));
         QVERIFY(!read.error);
         QVERIFY(!*read.value);
+        QCOMPARE(raw->keys, QSet<QString>());
     }
 
     void partsNeverCutACharacter() {

@@ -1,8 +1,8 @@
 // Outside text quoted in the log: cut short, control characters replaced, never half a character;
 // a class name from the wire reaches failure texts only so.
 #include "core/exception/format_exception.h"
+#include "core/logging/log_text.h"
 #include "core/utilities/json.h"
-#include "core/utilities/log_text.h"
 #include "protocol/velmo_be_client.h"
 
 #include <QTest>

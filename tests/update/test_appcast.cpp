@@ -76,6 +76,9 @@ private Q_SLOTS:
             "      <enclosure url='file:///C:/Windows/System32/cmd.exe'/></item>\n"
             "    <item><title>named version</title><sparkle:version>beta</sparkle:version>\n"
             "      <enclosure url='https://e.com/b.exe'/></item>\n"
+            "    <item><title>named short version</title><sparkle:version>31</sparkle:version>\n"
+            "      <sparkle:shortVersionString>latest</sparkle:shortVersionString>\n"
+            "      <enclosure url='https://e.com/d.exe'/></item>\n"
             "    <item><title>usable</title><sparkle:version>2.0</sparkle:version>\n"
             "      <sparkle:releaseNotesLink>file:///etc/passwd</sparkle:releaseNotesLink>\n"
             "      <enclosure url='https://e.com/c.exe'/></item>"));
@@ -124,13 +127,18 @@ private Q_SLOTS:
                                 "    <item><sparkle:version>1.10.0</sparkle:version><enclosure "
                                 "url='https://e.com/1.10.exe'/></item>\n"
                                 "    <item><sparkle:version>1.2</sparkle:version><enclosure "
-                                "url='https://e.com/1.2.exe'/></item>"));
+                                "url='https://e.com/1.2.exe'/></item>\n"
+                                // a high build number does not make an older version newer
+                                "    <item><sparkle:version>900</sparkle:version>"
+                                "<sparkle:shortVersionString>1.3</sparkle:shortVersionString>"
+                                "<enclosure url='https://e.com/1.3.exe'/></item>"));
         QCOMPARE(Appcast::latest(releases)->version, u"1.10.0"_s);
         QVERIFY(!Appcast::latest({}).has_value());
     }
 
     // In the usual form sparkle:version is the build number and the short version the marketing
-    // one; the program compares like with like, or would be offered its own release forever.
+    // one. Marketing versions decide, or a feed host could pass an old release off as newer by
+    // adding a short version to it; the build number only breaks a tie.
     void comparesBuildNumbersWhenTheFeedGivesBoth_data() {
         QTest::addColumn<QByteArray>("versions");
         QTest::addColumn<QString>("programVersion");
@@ -142,7 +150,21 @@ private Q_SLOTS:
         QTest::newRow("same build") << both << u"1.4.0"_s << u"27"_s << 0;
         QTest::newRow("newer build") << both << u"1.4.0"_s << u"26"_s << 1;
         QTest::newRow("older build") << both << u"1.5.0"_s << u"31"_s << -1;
+        QTest::newRow("older version, higher build") << both << u"1.5.0"_s << u"3"_s << -1;
+        QTest::newRow("newer version, lower build") << both << u"1.3.0"_s << u"40"_s << 1;
         QTest::newRow("no build number: marketing versions") << both << u"1.3.9"_s << u"dev"_s << 1;
+        QTest::newRow("no build number, same version") << both << u"1.4.0"_s << u""_s << 0;
+        QTest::newRow("dotted build breaks no tie")
+            << QByteArray(
+                   "<sparkle:version>27.1</sparkle:version>"
+                   "<sparkle:shortVersionString>1.4.0</sparkle:shortVersionString>")
+            << u"1.4.0"_s << u"27"_s << 0;
+        // An old release signed in one form, replayed with a short version added.
+        QTest::newRow("short version added to an old release")
+            << QByteArray(
+                   "<sparkle:version>1.1.9</sparkle:version>"
+                   "<sparkle:shortVersionString>1.1.9</sparkle:shortVersionString>")
+            << u"1.4.0"_s << u"1"_s << -1;
         QTest::newRow("one form: marketing versions")
             << QByteArray("<sparkle:version>1.4.0</sparkle:version>") << u"1.4.0"_s << u"27"_s << 0;
     }

@@ -108,12 +108,16 @@ class TestUpdater : public QObject {
     Updater::CheckResult foreground() { return check(Updater::CheckKind::Foreground); }
 
     // A feed of one release of `version`, its manifest signed as `change` says.
+    // With `build`, the item gives it as sparkle:version and `version` as the short version.
     template <typename Change = void (*)(ReleaseManifest&)>
     void serveFeed(
         const QByteArray& version, Change change = [](ReleaseManifest&) {},
-        const test::SigningKey* key = nullptr) {
+        const test::SigningKey* key = nullptr, const QByteArray& build = {}) {
         AppcastRelease release;
         release.version = release.displayVersion = QString::fromUtf8(version);
+        if (!build.isEmpty()) {
+            release.version = QString::fromUtf8(build);
+        }
         release.downloadUrl =
             QUrl(u"https://updates.example.com"_s + installerPath(release.version));
         const QByteArray body = "installer " + version;
@@ -177,6 +181,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        QCoreApplication::instance()->setProperty("buildNumber", QVariant());
         _prompt->shown.clear();  // offers hold the updater
         _updater.reset();
         _server.reset();
@@ -198,16 +203,34 @@ private Q_SLOTS:
         QCOMPARE(offer.installation, std::static_pointer_cast<UpdateInstallation>(_updater));
     }
 
-    void sameOrOlderReleaseIsNotOffered_data() {
+    // Against a program with a real build number: the signed version decides, the build number
+    // only breaks a tie. An old release signed in one form and replayed with a short version
+    // added (the items here always carry one) is never newer, whatever its build says.
+    void onlyANewerSignedVersionIsOffered_data() {
         QTest::addColumn<QByteArray>("version");
-        QTest::newRow("same") << QByteArray("1.2");
-        QTest::newRow("older") << QByteArray("1.1.9");
+        QTest::addColumn<QByteArray>("build");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("same") << QByteArray("1.2") << QByteArray("1.2") << false;
+        QTest::newRow("older") << QByteArray("1.1.9") << QByteArray("1.1.9") << false;
+        QTest::newRow("same build") << QByteArray("1.2.0") << QByteArray("27") << false;
+        QTest::newRow("same version, newer build")
+            << QByteArray("1.2.0") << QByteArray("28") << true;
+        QTest::newRow("newer version, older build") << QByteArray("1.3") << QByteArray("3") << true;
+        QTest::newRow("older version, newer build")
+            << QByteArray("1.1.9") << QByteArray("31") << false;
+        QTest::newRow("build not a whole number")
+            << QByteArray("1.2.0") << QByteArray("27.5") << false;
     }
-    void sameOrOlderReleaseIsNotOffered() {
+    void onlyANewerSignedVersionIsOffered() {
         QFETCH(QByteArray, version);
-        serveFeed(version);
-        QCOMPARE(foreground(), Updater::CheckResult::UpToDate);
-        QVERIFY(_prompt->shown.empty());
+        QFETCH(QByteArray, build);
+        QFETCH(bool, offered);
+        QCoreApplication::instance()->setProperty("buildNumber", u"27"_s);
+        serveFeed(
+            version, [](ReleaseManifest&) {}, nullptr, build);
+        QCOMPARE(foreground(),
+                 offered ? Updater::CheckResult::UpdateAvailable : Updater::CheckResult::UpToDate);
+        QCOMPARE(_prompt->shown.size(), offered ? 1u : 0u);
     }
 
     // Until the first release is published the feed is an empty channel; a platform the company

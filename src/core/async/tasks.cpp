@@ -3,7 +3,7 @@
 #include "core/async/detached_tasks.h"
 #include "core/async/next_emission.h"
 #include "core/logging/log_categories.h"
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
 
 #include <QCoroTimer>
 #include <QDebug>

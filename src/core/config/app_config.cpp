@@ -93,8 +93,8 @@ AppConfig AppConfig::fromJson(const QByteArray& json) {
     config.googleClientSecret = text(object, u"googleClientSecret"_s, false);
     config.googleAuthorizationEndpoint = text(object, u"googleAuthorizationEndpoint"_s, true);
     config.googleTokenEndpoint = text(object, u"googleTokenEndpoint"_s, true);
-    registerLogSecret(config.keycloakClientSecret);
-    registerLogSecret(config.googleClientSecret);
+    registerLastingLogSecret(config.keycloakClientSecret);
+    registerLastingLogSecret(config.googleClientSecret);
 
     checkUrl(config.backendBaseUrl, u"backendBaseUrl"_s, false);
     checkUrl(config.keycloakBaseUrl, u"keycloakBaseUrl"_s, false);

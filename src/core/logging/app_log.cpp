@@ -38,7 +38,11 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         return;  // something the handler itself logged
     }
     t_inHandler = true;
-    const QString text = redactForLog(message.left(AppLog::longestMessage));
+    // Hidden before it is cut: a cut through a secret would leave its start unrecognised. The
+    // first cut only bounds the work, far enough past the second that no secret spans both.
+    constexpr qsizetype longestSecret = 8 * 1024;
+    const QString text = redactForLog(message.left(AppLog::longestMessage + longestSecret))
+                             .left(AppLog::longestMessage);
     const QByteArray line =
         AppLog::formatLine(QDateTime::currentDateTimeUtc(), type, context.category, text);
     auto& log = state();

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace velmo::core {
 
@@ -18,6 +19,8 @@ constexpr std::size_t keptSecrets = 64;
 struct Secrets {
     std::mutex mutex;
     std::deque<QString> values;
+    // The deployment's client secrets: never pushed out by the tokens that follow.
+    std::vector<QString> kept;
 };
 
 Secrets& secrets() {
@@ -84,10 +87,24 @@ QString redactForLog(const QString& text) {
     }
     auto& registry = secrets();
     const std::lock_guard lock(registry.mutex);
+    for (const auto& secret : registry.kept) {
+        out.replace(secret, u"[secret]"_s);
+    }
     for (const auto& secret : registry.values) {
         out.replace(secret, u"[secret]"_s);
     }
     return out;
+}
+
+void registerLastingLogSecret(const QString& secret) {
+    if (secret.size() < shortestSecret) {
+        return;
+    }
+    auto& registry = secrets();
+    const std::lock_guard lock(registry.mutex);
+    if (std::find(registry.kept.begin(), registry.kept.end(), secret) == registry.kept.end()) {
+        registry.kept.push_back(secret);
+    }
 }
 
 void registerLogSecret(const QString& secret) {
@@ -110,6 +127,7 @@ void clearLogSecrets() {
     auto& registry = secrets();
     const std::lock_guard lock(registry.mutex);
     registry.values.clear();
+    registry.kept.clear();
 }
 
 }  // namespace velmo::core

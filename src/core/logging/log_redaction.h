@@ -14,6 +14,9 @@ namespace velmo::core {
 // Makes `secret` (a token, a client secret) unloggable from now on. Short values are ignored:
 // hiding every "1234" would hide ordinary text. The newest few dozen are kept.
 void registerLogSecret(const QString& secret);
+// The same for a secret that lives as long as the program (the deployment's client secrets):
+// it is never forgotten, however many tokens are registered after it.
+void registerLastingLogSecret(const QString& secret);
 // Forgets every registered secret (tests).
 void clearLogSecrets();
 

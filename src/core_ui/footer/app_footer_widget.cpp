@@ -1,5 +1,7 @@
 #include "core_ui/footer/app_footer_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/async/tasks.h"
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
@@ -40,7 +42,7 @@ AppFooterWidget::AppFooterWidget(QWidget* parent, AppInfoSource source)
     _version = new ui_kit::ServiceItemFutureContent<core::AppInfo>(
         core::AppLocalization::translate("common.version"), readAppInfo(),
         [](const core::AppInfo& info) {
-            auto* value = new QLabel(versionText(info));
+            auto* value = ui_kit::plainTextLabel(versionText(info));
             value->setObjectName(u"versionValue"_s);
             value->setFont(theme::styles::body.font());
             QPalette palette = value->palette();

@@ -1,5 +1,7 @@
 #include "core_ui/popup/popup_notification_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
@@ -22,14 +24,14 @@ constexpr int iconSize = theme::sizes::iconLarge;
 constexpr int closeIconSize = theme::sizes::icon;
 
 QLabel* iconLabel(const theme::AppIcon& icon, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = ui_kit::plainTextLabel({}, parent);
     label->setPixmap(icon.pixmap(size, std::nullopt, parent->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
 }
 
 QLabel* textLabel(const QString& text, const theme::TextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = ui_kit::plainTextLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());

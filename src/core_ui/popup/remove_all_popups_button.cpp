@@ -1,5 +1,7 @@
 #include "core_ui/popup/remove_all_popups_button.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
@@ -24,7 +26,8 @@ RemoveAllPopupsButton::RemoveAllPopupsButton(QMargins insets, std::function<void
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(insets);
 
-    auto* label = new QLabel(core::AppLocalization::translate("popupNotification.removeAllButton"));
+    auto* label = ui_kit::plainTextLabel(
+        core::AppLocalization::translate("popupNotification.removeAllButton"));
     label->setFont(theme::styles::textButtonLabel.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme::colors().primary());

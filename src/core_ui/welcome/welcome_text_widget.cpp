@@ -1,5 +1,7 @@
 #include "core_ui/welcome/welcome_text_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
@@ -23,7 +25,7 @@ WelcomeTextWidget::WelcomeTextWidget(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::spacing::xxxl);
 
-    auto* logo = new QLabel(this);
+    auto* logo = ui_kit::plainTextLabel({}, this);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setPixmap(
         theme::images::corvaneLogo.pixmap(QSizeF(logoSize), std::nullopt, devicePixelRatioF()));

@@ -21,6 +21,17 @@ QString digest(const QByteArray& bytes) {
 
 }  // namespace
 
+PartitionedSecureStore::WriteMark::WriteMark(QHash<QString, int>& writing, QString key)
+    : _writing(writing), _key(std::move(key)) {
+    ++_writing[_key];
+}
+
+PartitionedSecureStore::WriteMark::~WriteMark() {
+    if (--_writing[_key] == 0) {
+        _writing.remove(_key);
+    }
+}
+
 PartitionedSecureStore::PartitionedSecureStore(std::shared_ptr<SecureStore> store,
                                                qsizetype entryLimit)
     : _store(std::move(store)), _entryLimit(entryLimit) {}
@@ -98,14 +109,33 @@ QCoro::Task<std::optional<QString>> PartitionedSecureStore::read(QString key) {
         auto readPart = _store->read(partKey(key, index));
         const std::optional<QString> part = co_await std::move(readPart);
         if (!part) {
-            co_return std::nullopt;  // an incomplete set
+            break;  // an incomplete set
         }
         parts.append(*part);
     }
-    co_return join(*head, parts);
+    std::optional<QString> value = join(*head, parts);
+    // A set that does not join is never read again: its parts (token fragments) go now rather
+    // than stay behind. Not while a write of this key is under way, which it may be part of.
+    if (!value && !_writing.contains(key)) {
+        bool removed = true;
+        try {
+            auto removeSet = remove(key);
+            co_await std::move(removeSet);
+        } catch (const SecureStoreError&) {
+            removed = false;
+        }
+        if (!_toldBroken) {
+            _toldBroken = true;
+            qCWarning(lcAuth).noquote()
+                << "The credential store held a value whose parts do not belong together;"
+                << (removed ? "it is removed" : "it cannot be removed and is never read");
+        }
+    }
+    co_return value;
 }
 
 QCoro::Task<void> PartitionedSecureStore::write(QString key, QString value) {
+    const WriteMark mark(_writing, key);
     int oldParts = 0;
     try {
         auto readHead = _store->read(key);

@@ -2,12 +2,13 @@
 // most 2,560 bytes per entry, and the stored session holds two tokens of 1 to 1.5 KB each. A value
 // that fits is stored as it is; a larger one goes into numbered parts written first, then a small
 // header under the key naming their count, length and digest. A set with a part missing or
-// changed (an interrupted write, say) reads as absent.
+// changed (an interrupted write, say) reads as absent and is removed.
 #pragma once
 
 #include "data/preferences/secure_store.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -46,9 +47,24 @@ private:
     // is missing. False when one could not be removed (the others are removed all the same).
     QCoro::Task<bool> removeParts(QString key, int from, int known);
 
+    // Marks a key as being written for as long as it lives.
+    class WriteMark {
+    public:
+        WriteMark(QHash<QString, int>& writing, QString key);
+        ~WriteMark();
+        WriteMark(const WriteMark&) = delete;
+        WriteMark& operator=(const WriteMark&) = delete;
+
+    private:
+        QHash<QString, int>& _writing;
+        QString _key;
+    };
+
     std::shared_ptr<SecureStore> _store;
     qsizetype _entryLimit;
+    QHash<QString, int> _writing;
     bool _toldLeftover = false;
+    bool _toldBroken = false;
 };
 
 }  // namespace velmo::data

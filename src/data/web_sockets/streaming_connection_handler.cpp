@@ -2,7 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "core/logging/log_categories.h"
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
 
 #include <QDebug>
 

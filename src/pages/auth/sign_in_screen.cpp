@@ -1,5 +1,7 @@
 #include "pages/auth/sign_in_screen.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "core_ui/welcome/welcome_text_widget.h"
 #include "pages/auth/widgets/google_auth_button.h"
@@ -55,8 +57,8 @@ SignInContent::SignInContent(const std::shared_ptr<SignInBloc>& bloc, QWidget* p
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(theme::spacing::l);
-    auto* title =
-        new QLabel(core::AppLocalization::translate("signInScreen.completeBrowser.title"), note);
+    auto* title = ui_kit::plainTextLabel(
+        core::AppLocalization::translate("signInScreen.completeBrowser.title"), note);
     title->setObjectName(u"browserNoteTitle"_s);
     title->setFont(theme::styles::statusTitle.font());
     title->setAlignment(Qt::AlignCenter);

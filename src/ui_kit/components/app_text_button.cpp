@@ -1,5 +1,7 @@
 #include "ui_kit/components/app_text_button.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/text_styles.h"
@@ -14,7 +16,7 @@ namespace {
 using Emphasis = AppTextButton::Emphasis;
 
 QLabel* buttonLabel(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = ui_kit::plainTextLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::styles::textButtonLabel.font());
     label->setAlignment(Qt::AlignCenter);

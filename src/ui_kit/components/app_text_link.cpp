@@ -1,5 +1,7 @@
 #include "ui_kit/components/app_text_link.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
 
@@ -10,7 +12,7 @@ namespace velmo::ui_kit {
 namespace {
 
 QLabel* linkLabel(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = ui_kit::plainTextLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::styles::textButtonLabel.font());
     QPalette palette = label->palette();

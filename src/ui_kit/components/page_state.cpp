@@ -1,5 +1,7 @@
 #include "ui_kit/components/page_state.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/text_styles.h"
@@ -19,14 +21,14 @@ PageState::PageState(const theme::AppIcon& icon, const QString& title, const QSt
     column->setSpacing(0);
     column->addStretch(1);
 
-    auto* picture = new QLabel(this);
+    auto* picture = ui_kit::plainTextLabel({}, this);
     picture->setObjectName(QStringLiteral("pageStateIcon"));
     picture->setPixmap(icon.pixmap(100, std::nullopt, devicePixelRatioF()));
     picture->setFixedSize(100, 100);
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addSpacing(theme::spacing::xl);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = ui_kit::plainTextLabel(title, this);
     heading->setObjectName(QStringLiteral("pageStateTitle"));
     heading->setFont(theme::styles::textButton.font());
     heading->setAlignment(Qt::AlignCenter);

@@ -60,7 +60,7 @@ TextWithHighlight::TextWithHighlight(const QString& text, theme::TextStyle style
       _highlightColor(highlightColor),
       _onLinkTap(std::move(onLinkTap)) {
     setFont(style.font());
-    setTextFormat(Qt::RichText);
+    setTextFormat(Qt::RichText);  // rich text: our translations' markup, never outside text
     setWordWrap(true);
     setAlignment(textAlign | Qt::AlignTop);
     setMargin(0);

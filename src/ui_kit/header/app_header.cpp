@@ -1,5 +1,7 @@
 #include "ui_kit/header/app_header.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
@@ -42,7 +44,7 @@ AppHeader::AppHeader(QWidget* trailing, QWidget* parent)
     auto* blockRow = new QHBoxLayout(block);
     blockRow->setContentsMargins(theme::spacing::xxxl, 0, 0, 0);
     blockRow->setSpacing(0);
-    auto* picture = new QLabel();
+    auto* picture = ui_kit::plainTextLabel();
     // The logo asset is a wordmark: 24 high, as wide as its proportions ask.
     const QSize logo = theme::images::corvaneLogo.sizeAtHeight(logoSize);
     picture->setPixmap(

@@ -1,5 +1,7 @@
 #include "ui_kit/menu/menu_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/text_styles.h"
@@ -26,12 +28,12 @@ QWidget* actionContent(const MenuAction& action) {
         box->setFixedSize(theme::sizes::icon, theme::sizes::icon);
         row->addWidget(box);
     } else {
-        auto* icon = new QLabel(content);
+        auto* icon = ui_kit::plainTextLabel({}, content);
         icon->setPixmap(action.icon.pixmap(20, std::nullopt, content->devicePixelRatioF()));
         icon->setFixedSize(theme::sizes::icon, theme::sizes::icon);
         row->addWidget(icon);
     }
-    auto* title = new QLabel(action.title, content);
+    auto* title = ui_kit::plainTextLabel(action.title, content);
     title->setFont(theme::styles::body.font());
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, theme::colors().primaryInterface());

@@ -1,5 +1,7 @@
 #include "ui_kit/table/app_table.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/logging/log_categories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/accessibility/accessibility.h"
@@ -57,7 +59,7 @@ AppTable::AppTable(AppTableHeader header, QWidget* parent)
     setObjectName(QStringLiteral("appTable"));
     accessibility::install();
     for (const auto& column : _header.columns) {
-        auto* title = new QLabel(column.title);
+        auto* title = ui_kit::plainTextLabel(column.title);
         title->setFont(_header.style.font());
         QPalette palette = title->palette();
         palette.setColor(QPalette::WindowText, _header.color);

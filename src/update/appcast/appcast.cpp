@@ -5,6 +5,8 @@
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace velmo::update {
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,38 @@ std::optional<QVersionNumber> parseVersion(const QString& text) {
         return std::nullopt;
     }
     return version.normalized();
+}
+
+// A build number is a whole number: anything else (a dotted version, a name) breaks no tie.
+std::optional<quint64> parseBuild(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 18 ||
+        !std::all_of(trimmed.begin(), trimmed.end(),
+                     [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        return std::nullopt;
+    }
+    return trimmed.toULongLong();
+}
+
+// Only a release that gives both forms has a build number of its own.
+QString buildOf(const AppcastRelease& release) {
+    return release.versionIsBuildNumber ? release.version : QString();
+}
+
+// Versions first, whatever the feed says the build is; the build numbers only break a tie, and
+// only when both are whole numbers. Nothing when a version is not a dotted version.
+std::optional<int> compareReleases(const QString& version, const QString& build,
+                                   const QString& otherVersion, const QString& otherBuild) {
+    const auto byVersion = Appcast::compareVersions(version, otherVersion);
+    if (!byVersion || *byVersion != 0) {
+        return byVersion;
+    }
+    const auto left = parseBuild(build);
+    const auto right = parseBuild(otherBuild);
+    if (!left || !right) {
+        return 0;
+    }
+    return *left < *right ? -1 : (*left > *right ? 1 : 0);
 }
 
 // The installer and the notes open in the browser: never over plain HTTP to another host.
@@ -111,7 +145,8 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
     if (!bothForms) {
         shortVersion = version;
     }
-    if (shortVersion.size() > Appcast::maxVersionLength) {
+    // The shown version is the one releases are ordered by: it must be a dotted version too.
+    if (!parseVersion(shortVersion)) {
         return std::nullopt;
     }
     // An unreadable or missing length stays 0: such a release is offered but never installed.
@@ -184,7 +219,9 @@ std::optional<AppcastRelease> Appcast::latest(const std::vector<AppcastRelease>&
             compareVersions(systemVersion, release.minimumSystemVersion).value_or(-1) < 0) {
             continue;
         }
-        if (!best || compareVersions(release.version, best->version).value_or(0) > 0) {
+        if (!best || compareReleases(release.displayVersion, buildOf(release), best->displayVersion,
+                                     buildOf(*best))
+                             .value_or(0) > 0) {
             best = release;
         }
     }
@@ -193,11 +230,7 @@ std::optional<AppcastRelease> Appcast::latest(const std::vector<AppcastRelease>&
 
 std::optional<int> Appcast::compareWithProgram(const AppcastRelease& release,
                                                const QString& version, const QString& buildNumber) {
-    if (release.versionIsBuildNumber && parseVersion(buildNumber)) {
-        return compareVersions(release.version, buildNumber);
-    }
-    return compareVersions(release.versionIsBuildNumber ? release.displayVersion : release.version,
-                           version);
+    return compareReleases(release.displayVersion, buildOf(release), version, buildNumber);
 }
 
 std::optional<int> Appcast::compareVersions(const QString& a, const QString& b) {

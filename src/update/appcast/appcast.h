@@ -60,14 +60,16 @@ public:
     [[nodiscard]] static std::vector<AppcastRelease> parse(const QByteArray& xml,
                                                            int* itemCount = nullptr);
 
-    // The release with the highest version, if any; with `systemVersion`, only among those
-    // whose minimum system version it meets.
+    // The release with the highest version (the build number breaking a tie), if any; with
+    // `systemVersion`, only among those whose minimum system version it meets.
     [[nodiscard]] static std::optional<AppcastRelease> latest(
         const std::vector<AppcastRelease>& releases, const QString& systemVersion = {});
 
-    // How `release` compares with the program of `version` and `buildNumber`: build numbers when
-    // the feed gives both forms and the program's build number is a number, marketing versions
-    // otherwise. Nothing when the versions to compare are not dotted versions.
+    // How `release` compares with the program of `version` and `buildNumber`: by the shown
+    // (marketing) version first, so that an older release never counts as newer whatever build
+    // number it carries; the build numbers only break a tie, and only when both are whole
+    // numbers. Once the release's signed manifest is verified, both forms are the key's word.
+    // Nothing when a version is not a dotted version.
     [[nodiscard]] static std::optional<int> compareWithProgram(const AppcastRelease& release,
                                                                const QString& version,
                                                                const QString& buildNumber);

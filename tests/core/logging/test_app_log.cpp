@@ -1,9 +1,11 @@
 // The log file as support reads it: the line format, rotation at the size limit, a folder that
 // cannot be written and a full disk (the program goes on, saying so once), the last lines for the
 // diagnostics report, the debug switch, and what the last guard hides.
+#include "core/config/app_config.h"
 #include "core/logging/app_log.h"
 #include "core/logging/log_categories.h"
 #include "core/logging/log_redaction.h"
+#include "core/logging/log_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,6 +272,41 @@ private Q_SLOTS:
         registerLogSecret(u"4f1c2d9e-aaaa-bbbb"_s);
         registerLogSecret(u"short"_s);  // too short to hide
         QCOMPARE(redactForLog(text), logged);
+    }
+
+    // The deployment's client secrets stay hidden however many tokens were registered since.
+    void clientSecretsOutliveTheTokensRegisteredSince() {
+        QFile file(QStringLiteral(VELMO_DEVELOPMENT_CONFIG));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const AppConfig config = AppConfig::fromJson(file.readAll());
+        QVERIFY(config.keycloakClientSecret.size() >= 8);
+        for (int index = 0; index < 500; ++index) {
+            registerLogSecret(u"token-%1-of-a-long-session"_s.arg(index));
+        }
+        QCOMPARE(redactForLog(u"secret "_s + config.keycloakClientSecret), u"secret [secret]"_s);
+    }
+
+    // A cut through a secret would leave its start unrecognised: secrets go first.
+    void redactionComesBeforeAnyCut_data() {
+        QTest::addColumn<bool>("throughLogSafe");
+        QTest::newRow("the log's own cut") << false;
+        QTest::newRow("a quoted text's cut") << true;
+    }
+    void redactionComesBeforeAnyCut() {
+        QFETCH(bool, throughLogSafe);
+        const QString secret = u"Zq9xK-client-secret-value"_s;
+        registerLastingLogSecret(secret);
+        QVERIFY(AppLog::install(options(logFolder())));
+        const qsizetype limit = throughLogSafe ? 100 : AppLog::longestMessage;
+        const QString text = QString(limit - 8, u'x') + secret;
+        if (throughLogSafe) {
+            qCWarning(lcAuth).noquote() << logSafe(text, limit);
+        } else {
+            qCWarning(lcAuth).noquote() << text;
+        }
+        const QByteArray logged = readFile(QDir(logFolder()).filePath(u"velmo.log"_s));
+        QVERIFY(logged.contains("xxxx"));
+        QVERIFY2(!logged.contains("Zq9xK"), logged.right(80).constData());
     }
 
     // The handler applies the guard to every line, Qt's own included.

@@ -210,6 +210,9 @@ void TestGeneralScreen::cardShowsTheLocation_data() {
                                   << u"France"_s << true;
     QTest::newRow("unknown flag") << domain::Location{u"Atlantis"_s, u"Nowhere"_s, u"QQ"_s}
                                   << u"Atlantis, Nowhere"_s << false;
+    // The backend's words are shown as typed, never rendered as markup.
+    QTest::newRow("markup in the city") << domain::Location{u"<b>Palma</b>"_s, u"Spain"_s, u"ES"_s}
+                                        << u"<b>Palma</b>, Spain"_s << true;
     QTest::newRow("no location") << domain::Location{} << QString() << false;
     QTest::newRow("only a code") << domain::Location{std::nullopt, std::nullopt, u"DE"_s}
                                  << QString() << false;
@@ -226,6 +229,9 @@ void TestGeneralScreen::cardShowsTheLocation() {
     QCOMPARE(row->findChild<QWidget*>(u"undefinedText"_s)->isVisibleTo(row), shown.isEmpty());
     if (!shown.isEmpty()) {
         QCOMPARE(text(row, u"value"_s), shown);
+        // Every character takes its room: rendered markup would be narrower than its source.
+        const auto* value = row->findChild<QLabel*>(u"value"_s);
+        QVERIFY(value->sizeHint().width() >= value->fontMetrics().horizontalAdvance(shown));
     }
     QWidget* flagWidget = row->findChild<QWidget*>(u"countryFlag"_s);
     QCOMPARE(flagWidget->isVisibleTo(row), flag);

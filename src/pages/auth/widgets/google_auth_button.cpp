@@ -1,5 +1,7 @@
 #include "pages/auth/widgets/google_auth_button.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
@@ -20,11 +22,11 @@ QWidget* buttonContent(const QString& label) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::spacing::ml);
     row->addStretch(1);
-    auto* logo = new QLabel(box);
+    auto* logo = ui_kit::plainTextLabel({}, box);
     logo->setPixmap(theme::icons::googleLogo.pixmap(24, std::nullopt, box->devicePixelRatioF()));
     logo->setFixedSize(theme::sizes::iconLarge, theme::sizes::iconLarge);
     row->addWidget(logo, 0, Qt::AlignVCenter);
-    auto* text = new QLabel(label, box);
+    auto* text = ui_kit::plainTextLabel(label, box);
     text->setObjectName(u"googleAuthLabel"_s);
     text->setFont(theme::styles::googleButton.font());
     QPalette palette = text->palette();

@@ -1,5 +1,7 @@
 #include "pages/general/widgets/connection_data_row.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "pages/general/widgets/country_flag_widget.h"
 #include "pages/general/widgets/undefined_text.h"
 #include "theme/app_theme.h"
@@ -27,8 +29,8 @@ void styleLabel(QLabel* label, const QColor& color) {
 ConnectionDataRow::ConnectionDataRow(const QString& title, const QString& name, QWidget* parent)
     : QWidget(parent),
       _valueArea(new QWidget(this)),
-      _title(new QLabel(title, this)),
-      _value(new QLabel(this)),
+      _title(ui_kit::plainTextLabel(title, this)),
+      _value(ui_kit::plainTextLabel({}, this)),
       _undefined(new UndefinedText(this)),
       _flag(new CountryFlagWidget(this)) {
     setObjectName(name);

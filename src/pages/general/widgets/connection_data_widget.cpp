@@ -1,5 +1,7 @@
 #include "pages/general/widgets/connection_data_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "pages/general/widgets/connection_data_row.h"
 #include "theme/app_theme.h"
@@ -29,7 +31,7 @@ ConnectionDataWidget::ConnectionDataWidget(QWidget* parent)
       _locationRow(
           new ConnectionDataRow(core::AppLocalization::translate(u"generalScreen.locationTitle"_s),
                                 u"locationRow"_s, this)),
-      _caption(new QLabel(this)) {
+      _caption(ui_kit::plainTextLabel({}, this)) {
     setObjectName(u"connectionDataCard"_s);
     setFixedWidth(maxCardWidth + 2 * shadowBlur);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);

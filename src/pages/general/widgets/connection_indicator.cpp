@@ -1,5 +1,7 @@
 #include "pages/general/widgets/connection_indicator.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_icon.h"
 #include "theme/app_theme.h"
 #include "theme/text_styles.h"
@@ -32,7 +34,7 @@ ui_kit::BoxShadow discShadow(const theme::AppColorsTheme& colors) {
 ConnectionIndicator::ConnectionIndicator(QWidget* parent)
     : QWidget(parent),
       _ringColor(theme::colors().accent()),
-      _caption(new QLabel(this)),
+      _caption(ui_kit::plainTextLabel({}, this)),
       _loader(new ui_kit::AppLoader(ui_kit::AppLoaderSize::medium, this)) {
     setObjectName(u"connectionIndicator"_s);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

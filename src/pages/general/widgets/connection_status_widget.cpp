@@ -1,5 +1,7 @@
 #include "pages/general/widgets/connection_status_widget.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/text_styles.h"
@@ -15,7 +17,7 @@ namespace velmo::pages {
 
 ConnectionStatusWidget::ConnectionStatusWidget(QWidget* parent)
     : QWidget(parent),
-      _title(new QLabel(this)),
+      _title(ui_kit::plainTextLabel({}, this)),
       _loader(new ui_kit::AppLoader(ui_kit::AppLoaderSize::small, this)) {
     _title->setObjectName(u"connectionStatusTitle"_s);
     _title->setFont(theme::styles::statusTitle.font());

@@ -1,5 +1,7 @@
 #include "pages/general/widgets/retry_line.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
@@ -13,7 +15,9 @@ using namespace Qt::StringLiterals;
 namespace velmo::pages {
 
 RetryLine::RetryLine(QWidget* parent)
-    : QWidget(parent), _countdown(new QLabel(this)), _retry(new QLabel(this)) {
+    : QWidget(parent),
+      _countdown(ui_kit::plainTextLabel({}, this)),
+      _retry(ui_kit::plainTextLabel({}, this)) {
     setObjectName(u"retryLine"_s);
     const auto& colors = theme::colors();
     _countdown->setObjectName(u"retryCountdown"_s);
@@ -24,6 +28,7 @@ RetryLine::RetryLine(QWidget* parent)
 
     _retry->setObjectName(u"retryNowLink"_s);
     _retry->setFont(theme::styles::body.font());
+    _retry->setTextFormat(Qt::RichText);  // rich text: our own link, its title escaped
     const QString title = core::AppLocalization::translate("generalScreen.retryNow");
     _retry->setText(
         QStringLiteral("<a href=\"#retry\" style=\"color: %1; text-decoration: none;\">%2</a>")

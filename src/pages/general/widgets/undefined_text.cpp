@@ -11,6 +11,7 @@ namespace velmo::pages {
 UndefinedText::UndefinedText(QWidget* parent)
     : QLabel(core::AppLocalization::translate(u"common.undefined"_s), parent) {
     setObjectName(u"undefinedText"_s);
+    setTextFormat(Qt::PlainText);
     setFont(theme::styles::heading.font());
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, theme::colors().secondaryInterface());

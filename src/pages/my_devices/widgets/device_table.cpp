@@ -1,5 +1,7 @@
 #include "pages/my_devices/widgets/device_table.h"
 
+#include "ui_kit/components/app_label.h"
+
 #include "core/localization/app_localization.h"
 #include "pages/my_devices/widgets/date_time_service.h"
 #include "pages/my_devices/widgets/operating_system_widget.h"
@@ -37,7 +39,8 @@ ui_kit::ElidedLabel* cellText(const QString& text, const theme::TextStyle& style
 
 // The small label that marks the computer the program runs on.
 QLabel* thisComputerLabel() {
-    auto* label = new QLabel(core::AppLocalization::translate("myDevices.thisComputer"));
+    auto* label =
+        ui_kit::plainTextLabel(core::AppLocalization::translate("myDevices.thisComputer"));
     label->setObjectName(u"thisComputerLabel"_s);
     QFont font = theme::styles::body.font();
     font.setPixelSize(11);

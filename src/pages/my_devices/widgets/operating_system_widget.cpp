@@ -6,6 +6,7 @@ OperatingSystemWidget::OperatingSystemWidget(core::OperatingSystem system, int s
                                              QWidget* parent)
     : QLabel(parent), _system(system) {
     setObjectName(QStringLiteral("operatingSystemIcon"));
+    setTextFormat(Qt::PlainText);
     setFixedSize(size, size);
     setPixmap(iconFor(system).pixmap(size, std::nullopt, devicePixelRatioF()));
     setAccessibleName(nameOf(system));

@@ -3,7 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/di/service_locator.h"
 #include "core/logging/log_categories.h"
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
 #include "navigation/app_router.h"
 
 #include <QDebug>

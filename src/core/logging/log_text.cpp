@@ -1,8 +1,13 @@
-#include "core/utilities/log_text.h"
+#include "core/logging/log_text.h"
+
+#include "core/logging/log_redaction.h"
 
 namespace velmo::core {
 
-QString logSafe(QStringView text, qsizetype limit) {
+QString logSafe(QStringView quoted, qsizetype limit) {
+    // Secrets are hidden before the cut, which could leave the start of one unrecognised.
+    const QString redacted = redactForLog(quoted.toString());
+    const QStringView text = redacted;
     const bool cut = text.size() > limit;
     QStringView kept = cut ? text.first(limit) : text;
     if (cut && !kept.isEmpty() && kept.back().isHighSurrogate()) {
