@@ -209,6 +209,10 @@ private Q_SLOTS:
             << QByteArray("<rss><channel><item><title>x</title></channel></rss>");
         QTest::newRow("rss without channel") << QByteArray("<rss version=\"2.0\"></rss>");
         QTest::newRow("json") << QByteArray("{'version': '2.0'}");
+        // Well-formed, and refused all the same.
+        QTest::newRow("document type with entities")
+            << feed("<item><title>&a;</title></item>")
+                   .replace("?>\n<rss", "?>\n<!DOCTYPE rss [<!ENTITY a \"aaaa\">]>\n<rss");
     }
     void refusesWhatIsNotAnAppcast() {
         QFETCH(QByteArray, document);

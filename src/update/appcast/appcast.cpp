@@ -172,6 +172,11 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
 }  // namespace
 
 std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml, int* itemCount) {
+    // A feed never needs a document type, and the XML reader of the Windows build's Qt has known
+    // faults in reading one (entity expansion): refused before the reader sees it.
+    if (xml.contains("<!DOCTYPE")) {
+        throw AppcastError("Appcast declares a document type, which a feed never has");
+    }
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement() || reader.name() != u"rss") {
         throw AppcastError(reader.hasError() ? "Appcast is not well-formed XML: " +
