@@ -1,13 +1,9 @@
 #!/usr/bin/env python3
 """tools/check_layers.py on small trees: it must fail an include that runs upward, between
 layers or between the rooms of core, and a file in no room; and pass the same tree without it."""
-import pathlib
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check_layers.py"
+from small_tree import run_check
 
 # A tree that passes: core's logging below its async room, domain above core.
 BASE = {
@@ -22,13 +18,7 @@ BASE = {
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in files.items():
-            path = pathlib.Path(root, name)
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text + "\n")
-        result = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        return result.returncode, result.stdout
+    return run_check("check_layers.py", files)
 
 
 class CheckLayers(unittest.TestCase):

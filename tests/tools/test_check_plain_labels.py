@@ -2,13 +2,9 @@
 """tools/check_plain_labels.py on small trees: it must fail a label made directly, a QLabel
 subclass that leaves the text format alone and a rich format chosen without a reason; and pass
 the same tree without them."""
-import pathlib
-import subprocess
-import sys
-import tempfile
 import unittest
 
-CHECK = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check_plain_labels.py"
+from small_tree import run_check
 
 BASE = {
     "ui_kit/components/app_label.cpp": "auto* label = new QLabel(parent);",
@@ -21,13 +17,7 @@ BASE = {
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for name, text in files.items():
-            path = pathlib.Path(root, name)
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text + "\n")
-        result = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
-        return result.returncode, result.stdout
+    return run_check("check_plain_labels.py", files)
 
 
 class CheckPlainLabels(unittest.TestCase):
