@@ -10,7 +10,7 @@ project file it includes (followed through), the clang-tidy configuration and ve
 protocol generator. A unit whose key is there is not checked again, so a second run over an
 unchanged tree takes seconds. The cache lives outside the checkout (VELMO_LINT_CACHE, default
 ~/.cache/velmo/lint); when a whole run finds nothing and the checkout has no local changes, the
-tag `lint-clean` is moved to the commit checked.
+tag `lint-clean` is moved to the commit checked and the commit is written to .lint-clean.
 
 Usage: tools/lint.py [--format-only] [--since REF | --since-clean] [--jobs N]
   (no option)   clang-tidy every translation unit that the cache does not know as clean.
@@ -19,7 +19,7 @@ Usage: tools/lint.py [--format-only] [--since REF | --since-clean] [--jobs N]
   --since-clean the same since the newest commit whose whole lint passed: the tag `lint-clean`,
                 or the commit recorded in .lint-clean (tags do not travel with a clone), or every
                 unit when there is neither. CI runs this on a fresh clone: the commits being landed
-                are those after it.
+                are those after it. Finding nothing, it records the commit checked as clean.
 Prints each finding; exit status 1 when there is one.
 """
 import argparse
@@ -253,7 +253,10 @@ def main():
     print(f"clang-tidy: {len(units)} translation units checked ({len(sources) - len(units)} "
           f"known clean{scope}{known} from the cache), {len(findings)} findings, "
           f"{time.monotonic() - started:.0f} s in all")
-    if not args.since and not problems and not findings and not local_changes():
+    # A whole run, or one since a commit whose whole lint passed, that finds nothing: the whole
+    # tree is clean (what did not change since was clean there).
+    whole = not args.since or args.since_clean
+    if whole and not problems and not findings and not local_changes():
         record_clean()
     return 1 if problems or findings else 0
 
