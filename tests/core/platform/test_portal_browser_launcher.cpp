@@ -3,7 +3,7 @@
 // is started with it only where the bus has no portal. Runs on a private session bus on which the
 // test plays the portal.
 #include "core/platform/google_sign_in/google_desktop_sign_in.h"
-#include "core/platform/linux/portal_browser_launcher.h"
+#include "core/platform/google_sign_in/linux/portal_browser_launcher.h"
 #include "support/test_support.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "core/platform/linux/portal_browser_launcher.h"
+#include "core/platform/google_sign_in/linux/portal_browser_launcher.h"
 
 #include "core/logging/log_categories.h"
 
