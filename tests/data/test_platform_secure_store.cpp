@@ -13,6 +13,9 @@
 
 #include <QCryptographicHash>
 
+#include <cstring>
+#include <string>
+
 #include <windows.h>
 
 #include <wincred.h>
@@ -106,7 +109,9 @@ private Q_SLOTS:
         auto opened = await(openPlatformSecureStore(u"session"_s, isOurs));
         QVERIFY(opened.finished && !opened.error);
         auto store = *opened.value;
-        QCOMPARE(await(store->read(u"session"_s)).value->value_or(QString()), session);
+        const auto read = await(store->read(u"session"_s));
+        QVERIFY2(read.value, qPrintable(errorMessage(read.error)));
+        QCOMPARE(read.value->value_or(QString()), session);
 
         const auto names = credentialNames();
         QVERIFY2(names.contains(u"Corvane Velmo/session"_s), qPrintable(names.join(u", "_s)));
@@ -127,7 +132,9 @@ private Q_SLOTS:
 
         auto opened = await(openPlatformSecureStore(u"session"_s, isOurs));
         QVERIFY(opened.finished && !opened.error);
-        QVERIFY(!await((*opened.value)->read(u"session"_s)).value->has_value());
+        const auto read = await((*opened.value)->read(u"session"_s));
+        QVERIFY2(read.value, qPrintable(errorMessage(read.error)));
+        QVERIFY(!read.value->has_value());
         std::optional<std::string> foreign;
         QCOMPARE(velmo::core::windows_platform::readCredential(L"session", foreign), 0L);
         QCOMPARE(foreign.value_or(std::string()), std::string("not velmo's"));
@@ -156,24 +163,40 @@ private:
         QVERIFY(CredWriteW(&credential, 0));
     }
 
+    // Read a character at a time: Wine 8 packs the entries it enumerates without aligning
+    // them, and Qt's UTF-16 reader expects aligned text.
+    static QString targetName(const CREDENTIALW* credential) {
+        const auto* bytes = reinterpret_cast<const char*>(credential->TargetName);
+        std::u16string name;
+        for (char16_t c = 0;; bytes += sizeof c) {
+            std::memcpy(&c, bytes, sizeof c);
+            if (c == 0) {
+                return QString::fromStdU16String(name);
+            }
+            name += c;
+        }
+    }
+
+    // The names of the credentials that start with "session" or Velmo's own prefix. (A filter
+    // of each: Wine 8 fails when asked for every credential.)
     static QStringList credentialNames() {
         QStringList names;
-        DWORD count = 0;
-        PCREDENTIALW* credentials = nullptr;
-        if (CredEnumerateW(nullptr, 0, &count, &credentials)) {
-            for (DWORD i = 0; i < count; ++i) {
-                names.append(QString::fromWCharArray(credentials[i]->TargetName));
+        for (const wchar_t* filter : {L"session*", L"Corvane Velmo/*"}) {
+            DWORD count = 0;
+            PCREDENTIALW* credentials = nullptr;
+            if (CredEnumerateW(filter, 0, &count, &credentials)) {
+                for (DWORD i = 0; i < count; ++i) {
+                    names.append(targetName(credentials[i]));
+                }
+                CredFree(credentials);
             }
-            CredFree(credentials);
         }
         return names;
     }
 
     static void clearCredentials() {
         for (const QString& name : credentialNames()) {
-            if (name.startsWith(u"session"_s) || name.startsWith(u"Corvane Velmo/"_s)) {
-                CredDeleteW(reinterpret_cast<LPCWSTR>(name.utf16()), CRED_TYPE_GENERIC, 0);
-            }
+            CredDeleteW(reinterpret_cast<LPCWSTR>(name.utf16()), CRED_TYPE_GENERIC, 0);
         }
     }
 #endif

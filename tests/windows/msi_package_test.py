@@ -377,6 +377,8 @@ def main():
     wine.run("reg", "delete", RUN_KEY, "/v", "Velmo", "/f")
     check(wine.msiexec("/i", str(second_msi), "/qn") == 0, f"{second} installs over {first}")
     check_installed(wine, second_files, second, real, run_at_log_on=False)
+    # The prefix is shared with the program's own tests, which expect start at log-in on.
+    wine.run("reg", "delete", SETTINGS_KEY, "/v", "startAtLogin", "/f")
     check(wine.msiexec("/i", str(first_msi), "/qn") != 0, f"{first} refuses to replace {second}")
     check(wine.installed_products() == [("Velmo", second, "Corvane")],
           f"{second} stays after the refused downgrade")

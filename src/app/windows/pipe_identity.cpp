@@ -76,10 +76,14 @@ void* createInstancePipe(const std::wstring& name, unsigned long* error) {
     }
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     const std::wstring path = L"\\\\.\\pipe\\" + name;
+    // Room for what a client sends before the server reads it: a stranger's long write ends
+    // rather than waits, and is then dropped unread.
+    constexpr DWORD outBytes = 512;
+    constexpr DWORD inBytes = 64 * 1024;
     HANDLE pipe = CreateNamedPipeW(
         path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 512, 512,
-        0, &attributes);
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, outBytes,
+        inBytes, 0, &attributes);
     *error = pipe == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     LocalFree(descriptor);
     return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;

@@ -5,7 +5,16 @@
 
 #include <wincred.h>
 
+#include <cstddef>
+
 namespace velmo::core::windows_platform {
+
+namespace {
+
+// CRED_MAX_CREDENTIAL_BLOB_SIZE since Windows Vista; MinGW's header still has XP's 512.
+constexpr std::size_t maxBlobBytes = 5 * 512;
+
+}  // namespace
 
 long readCredential(const std::wstring& target, std::optional<std::string>& blob) {
     blob.reset();
@@ -21,7 +30,7 @@ long readCredential(const std::wstring& target, std::optional<std::string>& blob
 }
 
 long writeCredential(const std::wstring& target, const std::string& blob) {
-    if (blob.size() > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
+    if (blob.size() > maxBlobBytes) {
         return ERROR_BAD_LENGTH;
     }
     std::wstring name = target;
