@@ -9,6 +9,9 @@
 #include "ui_kit/utils/string_utils.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -121,6 +124,23 @@ private Q_SLOTS:
         // The default picture loader's disk cache goes to a folder of the test's own.
         QStandardPaths::setTestModeEnabled(true);
     }
+
+#ifdef Q_OS_UNIX
+    // Pictures of colleagues and places are cached where only this user may read them (first:
+    // the default loader makes its cache once).
+    void pictureCacheIsThisUsersAlone() {
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                   .filePath(u"images"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(NetworkImageLoader::network().cache());
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
+    }
+#endif
 
     void loaderSizes_data() {
         QTest::addColumn<AppLoaderSize>("size");

@@ -20,6 +20,7 @@
 #include "core/network/system_proxy.h"
 #include "core/platform/auto_launch/auto_launch_service.h"
 #include "core/platform/device_info/device_info_service.h"
+#include "core/platform/platform_files.h"
 #include "core/platform/tls_backend.h"
 #include "core/platform/window/app_controls.h"
 #include "core/platform/window/desktop_window_size_helper.h"
@@ -273,6 +274,7 @@ int runApplication(int argc, char* argv[], const QString& version, const QString
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(version);
+    core::makeSettingsPrivate(QSettings().fileName());
     core::AppLog::install();
     core::CrashReports::install(core::AppLog::folder(), version, buildNumber);
 

@@ -1,5 +1,7 @@
 #include "core/logging/rotating_log_file.h"
 
+#include "core/platform/platform_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,8 +30,11 @@ QStringList RotatingLogFile::files() const {
 }
 
 std::optional<QString> RotatingLogFile::open() {
-    if (!QDir().mkpath(_folder)) {
-        return u"cannot create the folder %1"_s.arg(QDir::toNativeSeparators(_folder));
+    // The log names hosts, devices and the employee's account: for this user's eyes only.
+    QString error;
+    if (!ensureUserFolder(_folder, &error)) {
+        return u"cannot make the folder %1 private: %2"_s.arg(QDir::toNativeSeparators(_folder),
+                                                              error);
     }
     _file.close();
     _file.setFileName(pathOf(0));

@@ -11,6 +11,16 @@ namespace velmo::core {
 // $XDG_STATE_HOME/velmo/logs (by default ~/.local/state/velmo/logs) on Linux.
 [[nodiscard]] QString logFolder();
 
+// Makes `folder` (and its missing parents) for files only this user may read: the log, the
+// picture cache. On Linux a folder of 0700 (an existing one loses group's and others' access),
+// refused when it is a link or another user's; on Windows the user's own AppData folders already
+// are such, and it is only made. False with `error` set when it cannot be had.
+[[nodiscard]] bool ensureUserFolder(const QString& folder, QString* error);
+
+// The settings file `file` readable by this user alone: on Linux its folder 0700 and the file
+// 0600; nothing on Windows, whose settings live in the user's own registry hive.
+void makeSettingsPrivate(const QString& file);
+
 // Whether anyone reads standard error: a terminal, a file or a pipe; not the null device, and not
 // the nothing a window program on Windows starts with.
 [[nodiscard]] bool standardErrorIsRead();

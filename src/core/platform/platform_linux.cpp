@@ -3,10 +3,13 @@
 // start at log-in have their own files in device_info/ and auto_launch/.
 #include "core/platform/desktop_settings.h"
 #include "core/platform/platform_files.h"
+#include "core/platform/private_folder.h"
 #include "core/platform/tls_backend.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslSocket>
 
 #include <sys/stat.h>
@@ -34,6 +37,23 @@ QString logFolder() {
         base = QDir::home().filePath(QStringLiteral(".local/state"));
     }
     return QDir(base).filePath(QStringLiteral("velmo/logs"));
+}
+
+bool ensureUserFolder(const QString& folder, QString* error) {
+    return PrivateFolder::ensure(folder, error);
+}
+
+void makeSettingsPrivate(const QString& file) {
+    QString error;
+    if (!PrivateFolder::ensure(QFileInfo(file).absolutePath(), &error)) {
+        // Too early for the log; the settings hold no secret, only the employee's choices.
+        std::fprintf(stderr, "Velmo: the settings folder cannot be made private: %s\n",
+                     qUtf8Printable(error));
+        return;
+    }
+    if (QFile::exists(file)) {
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+    }
 }
 
 bool standardErrorIsRead() {

@@ -50,6 +50,18 @@ QString logFolder() {
         .filePath(QStringLiteral("Velmo/logs"));
 }
 
+bool ensureUserFolder(const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("it cannot be made");
+        return false;
+    }
+    return true;
+}
+
+void makeSettingsPrivate(const QString& file) {
+    Q_UNUSED(file);  // the settings are in the user's own registry hive
+}
+
 bool standardErrorIsRead() {
     // A window program has no standard error unless it was started with one.
     const int fd = _fileno(stderr);

@@ -2,6 +2,7 @@
 
 #include "core/network/network_access.h"
 #include "core/network/url_policy.h"
+#include "core/platform/platform_files.h"
 #include "theme/app_theme.h"
 
 #include <QBuffer>
@@ -69,11 +70,16 @@ QNetworkAccessManager& NetworkImageLoader::network() {
     }
     static QNetworkAccessManager* manager = [] {
         auto* created = new core::NetworkAccessManager();
-        auto* cache = new QNetworkDiskCache(created);
-        cache->setCacheDirectory(
-            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                .filePath(QStringLiteral("images")));
-        created->setCache(cache);
+        // Pictures of colleagues and places: kept where only this user may read them, or not
+        // kept at all.
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                   .filePath(QStringLiteral("images"));
+        QString error;
+        if (core::ensureUserFolder(folder, &error)) {
+            auto* cache = new QNetworkDiskCache(created);
+            cache->setCacheDirectory(folder);
+            created->setCache(cache);
+        }
         return created;
     }();
     return *manager;

@@ -2,12 +2,15 @@
 // same computer can plant: a link to one of the employee's folders, a folder of their own, a
 // link swapped in where a folder was. Only old folders this program made, owned by this user,
 // go; everything else and every link's target stay as they were.
+#include "core/logging/rotating_log_file.h"
+#include "core/platform/platform_files.h"
 #include "core/platform/private_folder.h"
 #include "update/updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,27 @@ private Q_SLOTS:
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0777), 0);
         QVERIFY(PrivateFolder::ensure(path, &error));
         QCOMPARE(modeOf(path) & 0777, mode_t(0700));
+    }
+
+    // What Velmo keeps of the employee outside the credential store, loosened by someone or
+    // made under a lax umask: the log folder and the settings come out for this user alone.
+    void theLogAndTheSettingsAreThisUsersAlone() {
+        QTemporaryDir base;
+        const QString logs = base.filePath(u"state/velmo/logs"_s);
+        QVERIFY(QDir().mkpath(logs));
+        QCOMPARE(chmod(QFile::encodeName(logs).constData(), 0755), 0);
+        RotatingLogFile log(logs);
+        QVERIFY(!log.open());
+        QCOMPARE(modeOf(logs) & 0777, mode_t(0700));
+
+        const QString settings = base.filePath(u"config/Corvane/Velmo.conf"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        write(settings, "[General]\nstartAtLogin=false\n");
+        QCOMPARE(chmod(QFile::encodeName(QFileInfo(settings).path()).constData(), 0755), 0);
+        QCOMPARE(chmod(QFile::encodeName(settings).constData(), 0644), 0);
+        makeSettingsPrivate(settings);
+        QCOMPARE(modeOf(QFileInfo(settings).path()) & 0777, mode_t(0700));
+        QCOMPARE(modeOf(settings) & 0777, mode_t(0600));
     }
 
     void ensureRefusesALinkOrAnotherUsersFolder() {
