@@ -117,14 +117,15 @@ QByteArray BackendService::appcast(const QByteArray& installerSuffix) const {
         const QByteArray base = _baseUrl().toUtf8();
         const QByteArray fileName = "velmo-setup-" + version + installerSuffix;
         // Signed per platform: the same script is the Windows and the Linux file here.
+        const QByteArray notes = base + "updates/notes.html";
         const QByteArray manifest = ReleaseSigner::manifest(
             *_publishedRelease, *_publishedRelease,
-            installerSuffix == ".exe" ? QStringLiteral("windows") : QStringLiteral("linux"),
-            QString::fromUtf8(fileName), _installer);
+            installerSuffix == ".msi" ? QStringLiteral("windows") : QStringLiteral("linux"),
+            QString::fromUtf8(fileName), _installer, {.releaseNotes = QString::fromUtf8(notes)});
         items = "<item><title>Velmo Desktop " + version + "</title><sparkle:version>" + version +
-                "</sparkle:version><sparkle:releaseNotesLink>" + base +
-                "updates/notes.html</sparkle:releaseNotesLink><enclosure url=\"" + base +
-                "updates/" + fileName + "\" type=\"application/octet-stream\" length=\"" +
+                "</sparkle:version><sparkle:releaseNotesLink>" + notes +
+                "</sparkle:releaseNotesLink><enclosure url=\"" + base + "updates/" + fileName +
+                "\" type=\"application/octet-stream\" length=\"" +
                 QByteArray::number(_installer.size()) + "\" sparkle:edSignature=\"" +
                 _installerSignature +
                 "\"/><velmo:manifest xmlns:velmo=\"urn:corvane:velmo:release-manifest\" "
@@ -161,7 +162,7 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
         return reply;
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/windows/appcast.xml"_s) && get) {
-        return HttpReply{200, "application/rss+xml; charset=utf-8", appcast(".exe"), {}};
+        return HttpReply{200, "application/rss+xml; charset=utf-8", appcast(".msi"), {}};
     }
     if (path.startsWith(u"/updates/"_s) && path.endsWith(u"/linux/appcast.xml"_s) && get) {
         return HttpReply{200, "application/rss+xml; charset=utf-8", appcast("-linux.run"), {}};
@@ -174,7 +175,7 @@ HttpReply BackendService::handle(const QHttpServerRequest& request) {
     }
     // The Windows feed's file is the same script: the stand-in cannot make a real installer.
     if (_publishedRelease && get &&
-        (path == u"/updates/velmo-setup-"_s + *_publishedRelease + u".exe"_s ||
+        (path == u"/updates/velmo-setup-"_s + *_publishedRelease + u".msi"_s ||
          path == u"/updates/velmo-setup-"_s + *_publishedRelease + u"-linux.run"_s)) {
         return HttpReply{200, "application/octet-stream", _installer, {}};
     }

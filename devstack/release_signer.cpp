@@ -80,12 +80,14 @@ QByteArray ReleaseSigner::publicKey() const {
 
 QByteArray ReleaseSigner::manifest(const QString& version, const QString& build,
                                    const QString& platform, const QString& fileName,
-                                   const QByteArray& installer) {
-    return "velmo-release-manifest/1\nversion=" + version.toUtf8() + "\nbuild=" + build.toUtf8() +
+                                   const QByteArray& installer, const Offer& offer) {
+    return "velmo-release-manifest/2\nversion=" + version.toUtf8() + "\nbuild=" + build.toUtf8() +
            "\nplatform=" + platform.toUtf8() + "\nfile=" + fileName.toUtf8() +
            "\nlength=" + QByteArray::number(installer.size()) +
            "\nsha256=" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() +
-           "\n";
+           "\ncritical=" + QByteArray(offer.critical ? "1" : "0") +
+           "\nminimumSystemVersion=" + offer.minimumSystemVersion.toUtf8() +
+           "\nnotes=" + offer.releaseNotes.toUtf8() + "\n";
 }
 
 QByteArray ReleaseSigner::sampleInstaller(const QString& version, const QString& recordFile) {

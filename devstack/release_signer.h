@@ -26,10 +26,16 @@ public:
     [[nodiscard]] QByteArray publicKey() const;
 
     // The release manifest the program checks before it offers or starts a release: what the
-    // key vouches for besides the bytes (version, build, platform, file name, length, SHA-256).
+    // key vouches for besides the bytes (version, build, platform, file name, length, SHA-256)
+    // and how the release is offered (critical, minimum system, release notes' address).
+    struct Offer {
+        bool critical = false;
+        QString minimumSystemVersion;
+        QString releaseNotes;
+    };
     [[nodiscard]] static QByteArray manifest(const QString& version, const QString& build,
                                              const QString& platform, const QString& fileName,
-                                             const QByteArray& installer);
+                                             const QByteArray& installer, const Offer& offer);
 
     // The sample "installer" of `version`: a shell script that installs nothing and appends a
     // line to `recordFile`, so that a test can see it ran.

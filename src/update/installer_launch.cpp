@@ -12,19 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Kind { msi, exe, run };
+enum class Kind { msi, run };
 
 std::optional<Kind> kindOf(const QString& fileName, core::OperatingSystem system) {
     const QString name = fileName.toLower();
     switch (system) {
         case core::OperatingSystem::windows:
-            if (name.endsWith(u".msi"_s)) {
-                return Kind::msi;
-            }
-            if (name.endsWith(u".exe"_s)) {
-                return Kind::exe;
-            }
-            return std::nullopt;
+            return name.endsWith(u".msi"_s) ? std::optional(Kind::msi) : std::nullopt;
         case core::OperatingSystem::linux:
             return name.endsWith(u".run"_s) ? std::optional(Kind::run) : std::nullopt;
         case core::OperatingSystem::macos:
@@ -61,17 +55,15 @@ std::optional<InstallerLaunch> InstallerLaunchPlan::forFile(const QString& file,
         case Kind::run:
             // Through the shell: the folder may be on a file system mounted noexec.
             return InstallerLaunch{u"/bin/sh"_s, {native}};
-        case Kind::exe:
-            break;
     }
-    return InstallerLaunch{native, {}};
+    return std::nullopt;
 }
 
-bool InstallerLaunchPlan::start(const QString& file, QString* error) {
+std::optional<qint64> InstallerLaunchPlan::start(const QString& file, QString* error) {
     const auto launch = forFile(file);
     if (!launch) {
         *error = u"not an installer for this system"_s;
-        return false;
+        return std::nullopt;
     }
     QProcess process;
     process.setProgram(launch->program);
@@ -80,11 +72,12 @@ bool InstallerLaunchPlan::start(const QString& file, QString* error) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
         *error = process.errorString();
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return pid;
 }
 
 }  // namespace velmo::update

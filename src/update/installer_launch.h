@@ -1,7 +1,8 @@
 // How a platform runs a release's installer: an MSI through System32's msiexec with a
-// progress-only window and an EXE on its own on Windows, a self-contained ".run" script through
-// /bin/sh on Linux. Anything else is
-// not an installer here, and a feed item that offers one is passed over.
+// progress-only window on Windows, a self-contained ".run" script through /bin/sh on Linux.
+// Anything else is not an installer here, and a feed item that offers one is passed over: an EXE
+// would run as whatever it is, where msiexec installs only a package, logs it, and can roll it
+// back.
 #pragma once
 
 #include "core/platform/device_info/device_info.h"
@@ -29,9 +30,9 @@ public:
     // The command that installs `file` on `system`; nothing when it is not an installer there.
     [[nodiscard]] static std::optional<InstallerLaunch> forFile(
         const QString& file, core::OperatingSystem system = core::currentOperatingSystem());
-    // Starts `file`'s installer on its own, outliving this program. False with `error` set when
-    // it is not an installer here or could not be started.
-    [[nodiscard]] static bool start(const QString& file, QString* error);
+    // Starts `file`'s installer on its own, outliving this program: its process id, or nothing
+    // with `error` set when it is not an installer here or could not be started.
+    [[nodiscard]] static std::optional<qint64> start(const QString& file, QString* error);
 };
 
 }  // namespace velmo::update

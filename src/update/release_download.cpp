@@ -22,6 +22,8 @@ namespace {
 constexpr qint64 readBufferSize = 256 * 1024;
 // Room left for the installer itself to unpack and for the rest of the system.
 constexpr qint64 spareSpace = qint64(64) * 1024 * 1024;
+// msiexec opens its package within a second or so of starting.
+constexpr std::chrono::milliseconds handOverPollInterval{100};
 
 qint64 freeSpace(const QString& folder) {
     const QStorageInfo storage(folder);
@@ -63,6 +65,9 @@ ReleaseDownload::ReleaseDownload(AppcastRelease release, QByteArray publicKey,
     _silence.setSingleShot(true);
     _silence.setInterval(defaultIdleLimit);
     connect(&_silence, &QTimer::timeout, this, &ReleaseDownload::onSilence);
+    _openedBy = [this](qint64 pid) { return _held.isOpenedBy(pid); };
+    _handOverPoll.setInterval(handOverPollInterval);
+    connect(&_handOverPoll, &QTimer::timeout, this, &ReleaseDownload::pollHandOver);
 }
 
 ReleaseDownload::~ReleaseDownload() {
@@ -156,10 +161,28 @@ void ReleaseDownload::cancel() {
     }
 }
 
-void ReleaseDownload::keepFile() {
-    if (_state == State::ready && _folder) {
-        _folder->setAutoRemove(false);
+void ReleaseDownload::handOver(qint64 installerPid) {
+    if (_state != State::ready || !_folder) {
+        return;
     }
+    _folder->setAutoRemove(false);
+    _installerPid = installerPid;
+    _handOverDeadline = std::chrono::steady_clock::now() + _handOverLimit;
+    _handOverPoll.start();
+}
+
+void ReleaseDownload::pollHandOver() {
+    const bool opened = _openedBy(_installerPid);
+    if (!opened && std::chrono::steady_clock::now() < _handOverDeadline) {
+        return;
+    }
+    if (!opened) {
+        qCWarning(lcUpdate).noquote() << "Update: the installer had not opened its file after"
+                                      << _handOverLimit.count() << "ms; it is let go all the same";
+    }
+    _handOverPoll.stop();
+    _held.close();
+    Q_EMIT handedOver();
 }
 
 void ReleaseDownload::onMetaData() {

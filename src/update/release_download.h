@@ -77,8 +77,11 @@ public:
     void start();
     // Stops a download or a verified file that will not be used; `finished` reports the cancel.
     void cancel();
-    // The verified installer outlives this object (it is about to run).
-    void keepFile();
+    // The verified installer, started as process `installerPid`, outlives this object. It stays
+    // held until that installer has it open too, or `handOverLimit` has passed; then `handedOver`
+    // is emitted, always later than this call, and this program may end.
+    void handOver(qint64 installerPid);
+    static constexpr std::chrono::milliseconds handOverLimit{10'000};
     // Just before the start: the held file is still the one at filePath() and still has the
     // signed digest. False with `error` set otherwise; the download then fails as badSignature.
     [[nodiscard]] bool recheck(QString* error);
@@ -91,6 +94,11 @@ public:
     // The verified installer while `state()` is ready; empty otherwise.
     [[nodiscard]] QString filePath() const;
     void setIdleLimit(std::chrono::milliseconds limit) { _silence.setInterval(limit); }
+    // Tests: whether the installer of this process id has the file open yet, and how long to
+    // wait for it.
+    void setOpenedProbe(std::function<bool(qint64 pid)> probe) { _openedBy = std::move(probe); }
+    void setHandOverLimit(std::chrono::milliseconds limit) { _handOverLimit = limit; }
+    [[nodiscard]] bool isHeld() const { return _held.isOpen(); }
     // Tests: the free bytes where the file goes.
     void setFreeSpaceProbe(std::function<qint64(const QString&)> probe) {
         _freeSpace = std::move(probe);
@@ -100,12 +108,15 @@ Q_SIGNALS:
     void progressed(qint64 received, qint64 total);
     // The download is ready or failed; see state() and failure().
     void finished();
+    // The installer has its file: nothing is held any more.
+    void handedOver();
 
 private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
     void onSilence();
+    void pollHandOver();
     void verify();
     void fail(Failure failure);
     void dropReply();
@@ -124,6 +135,11 @@ private:
     std::function<qint64(const QString&)> _freeSpace;
     QPointer<QNetworkReply> _reply;
     QTimer _silence;
+    std::function<bool(qint64)> _openedBy;
+    QTimer _handOverPoll;
+    qint64 _installerPid = 0;
+    std::chrono::milliseconds _handOverLimit = handOverLimit;
+    std::chrono::steady_clock::time_point _handOverDeadline;
     qint64 _received = 0;
     State _state = State::idle;
     Failure _failure = Failure::none;

@@ -1,5 +1,6 @@
 #include "update/release_manifest.h"
 
+#include "core/network/url_policy.h"
 #include "update/release_signature.h"
 
 #include <QList>
@@ -10,8 +11,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QByteArrayView header = "velmo-release-manifest/1";
+constexpr QByteArrayView headerPrefix = "velmo-release-manifest/";
 constexpr qsizetype maxText = 4096;
+
+QByteArray header(int format) {
+    return headerPrefix.toByteArray() + QByteArray::number(format);
+}
 
 }  // namespace
 
@@ -33,9 +38,16 @@ QString ReleaseManifest::platformName(core::OperatingSystem system) {
 }
 
 QByteArray ReleaseManifest::toText() const {
-    return header.toByteArray() + "\nversion=" + version.toUtf8() + "\nbuild=" + build.toUtf8() +
-           "\nplatform=" + platform.toUtf8() + "\nfile=" + fileName.toUtf8() +
-           "\nlength=" + QByteArray::number(length) + "\nsha256=" + sha256.toHex() + '\n';
+    QByteArray text = header(format) + "\nversion=" + version.toUtf8() +
+                      "\nbuild=" + build.toUtf8() + "\nplatform=" + platform.toUtf8() +
+                      "\nfile=" + fileName.toUtf8() + "\nlength=" + QByteArray::number(length) +
+                      "\nsha256=" + sha256.toHex() + '\n';
+    if (format >= 2) {
+        text += "critical=" + QByteArray(critical ? "1" : "0") +
+                "\nminimumSystemVersion=" + minimumSystemVersion.toUtf8() +
+                "\nnotes=" + releaseNotes.toUtf8() + '\n';
+    }
+    return text;
 }
 
 std::optional<ReleaseManifest> ReleaseManifest::fromText(const QByteArray& text) {
@@ -43,9 +55,21 @@ std::optional<ReleaseManifest> ReleaseManifest::fromText(const QByteArray& text)
         return std::nullopt;
     }
     const QList<QByteArray> lines = text.chopped(1).split('\n');
-    static const QList<QByteArray> names{"version", "build",  "platform",
-                                         "file",    "length", "sha256"};
-    if (lines.size() != names.size() + 1 || lines.front() != header) {
+    int format = 0;
+    if (lines.front() == header(1)) {
+        format = 1;
+    } else if (lines.front() == header(2)) {
+        format = 2;
+    } else {
+        return std::nullopt;
+    }
+    QList<QByteArray> names{"version", "build", "platform", "file", "length", "sha256"};
+    if (format >= 2) {
+        names << "critical"
+              << "minimumSystemVersion"
+              << "notes";
+    }
+    if (lines.size() != names.size() + 1) {
         return std::nullopt;
     }
     QList<QByteArray> values;
@@ -58,14 +82,38 @@ std::optional<ReleaseManifest> ReleaseManifest::fromText(const QByteArray& text)
     }
     ReleaseManifest manifest{QString::fromUtf8(values[0]), QString::fromUtf8(values[1]),
                              QString::fromUtf8(values[2]), QString::fromUtf8(values[3])};
+    manifest.format = format;
     bool lengthRead = false;
     manifest.length = values[4].toLongLong(&lengthRead);
     manifest.sha256 = QByteArray::fromHex(values[5]);
+    if (format >= 2) {
+        manifest.critical = values[6] == "1";
+        manifest.minimumSystemVersion = QString::fromUtf8(values[7]);
+        manifest.releaseNotes = QString::fromUtf8(values[8]);
+        const bool minimumReads =
+            manifest.minimumSystemVersion.isEmpty() ||
+            Appcast::compareVersions(manifest.minimumSystemVersion, manifest.minimumSystemVersion)
+                .has_value();
+        if ((values[6] != "0" && values[6] != "1") || !minimumReads) {
+            return std::nullopt;
+        }
+    }
     if (!lengthRead || manifest.length <= 0 || manifest.sha256.size() != 32 ||
         manifest.sha256.toHex() != values[5] || manifest.toText() != text) {
         return std::nullopt;
     }
     return manifest;
+}
+
+AppcastRelease ReleaseManifest::applyTo(AppcastRelease release, const QUrl& feedUrl) const {
+    release.critical = critical;
+    release.minimumSystemVersion = minimumSystemVersion;
+    const QUrl notes(releaseNotes, QUrl::StrictMode);
+    const bool notesShown = !releaseNotes.isEmpty() && notes.isValid() &&
+                            core::isAllowedWebUrl(notes) &&
+                            notes.host().compare(feedUrl.host(), Qt::CaseInsensitive) == 0;
+    release.releaseNotesUrl = notesShown ? notes : QUrl();
+    return release;
 }
 
 std::optional<ReleaseManifest> ReleaseManifest::verified(const AppcastRelease& release,

@@ -147,18 +147,22 @@ QCoro::Task<Updater::CheckResult> Updater::checkFeed(CheckKind kind) {
     std::erase_if(releases, [](const AppcastRelease& release) {
         return !InstallerLaunchPlan::isInstallerFor(release.downloadUrl);
     });
-    // Only releases whose signed manifest names them exactly: the version compared below and
-    // the file started later are then the key's word, not the feed host's.
-    std::erase_if(releases, [this](const AppcastRelease& release) {
+    // Only releases whose signed manifest names them exactly: the version compared below, the
+    // file started later and how the release is offered are then the key's word, not the feed
+    // host's.
+    std::vector<AppcastRelease> signedReleases;
+    for (const AppcastRelease& release : releases) {
         QString why;
-        if (ReleaseManifest::verified(release, _publicKey, core::currentOperatingSystem(), &why)) {
-            return false;
+        if (const auto manifest = ReleaseManifest::verified(release, _publicKey,
+                                                            core::currentOperatingSystem(), &why)) {
+            signedReleases.push_back(manifest->applyTo(release, feedUrl));
+        } else {
+            qCWarning(lcUpdate).noquote()
+                << "Update feed: version" << core::logSafe(release.displayVersion)
+                << "is passed over:" << why;
         }
-        qCWarning(lcUpdate).noquote()
-            << "Update feed: version" << core::logSafe(release.displayVersion)
-            << "is passed over:" << why;
-        return true;
-    });
+    }
+    releases = std::move(signedReleases);
     if (releases.empty()) {
         qCWarning(lcUpdate).noquote()
             << "Update feed" << feedUrl.toDisplayString() << "lists no usable release";
@@ -207,11 +211,12 @@ bool Updater::install(ReleaseDownload& download, QString* error) {
     if (!download.recheck(error)) {
         return false;
     }
-    if (!_startInstaller(file, error)) {
+    const auto pid = _startInstaller(file, error);
+    if (!pid) {
         qCWarning(lcUpdate).noquote() << "The installer could not be started:" << *error;
         return false;
     }
-    download.keepFile();
+    download.handOver(*pid);
     qCInfo(lcUpdate).noquote() << "Installer of version"
                                << core::logSafe(download.release().displayVersion) << "started";
     return true;

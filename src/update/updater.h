@@ -62,7 +62,9 @@ public:
         return _timer.intervalAsDuration();
     }
     // Starts a checked installer on its own; false with the error set when it could not.
-    using InstallerStarter = std::function<bool(const QString& file, QString* error)>;
+    // The started installer's process id, or nothing with `error` set.
+    using InstallerStarter =
+        std::function<std::optional<qint64>(const QString& file, QString* error)>;
 
     // Tests: a smaller feed limit, another system version, another folder for downloads, a
     // starter that records what it is handed.

@@ -381,7 +381,7 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
         QCOMPARE(_stack.get(releases[0].releaseNotesUrl).status, 200);
         // Each platform's feed offers its own installer.
-        QVERIFY(releases[0].downloadUrl.path().endsWith(u".exe"_s));
+        QVERIFY(releases[0].downloadUrl.path().endsWith(u".msi"_s));
         const auto linux = velmo::update::Appcast::parse(
             _stack.get(QUrl(_stack.backend().toString() + u"updates/linux/appcast.xml"_s)).body);
         QCOMPARE(linux.size(), 1u);
@@ -394,6 +394,9 @@ private Q_SLOTS:
         QVERIFY2(manifest, qPrintable(why));
         QCOMPARE(manifest->sha256,
                  QCryptographicHash::hash(installer.body, QCryptographicHash::Sha256));
+        // And vouches for how it is offered: its notes on the stand-in, not critical.
+        QCOMPARE(QUrl(manifest->releaseNotes), releases[0].releaseNotesUrl);
+        QVERIFY(!manifest->critical);
         QVERIFY(velmo::update::ReleaseManifest::verified(
             linux[0], *key, velmo::core::OperatingSystem::linux, &why));
         QVERIFY(!velmo::update::ReleaseManifest::verified(

@@ -119,7 +119,10 @@ public:
             update::ReleaseManifest::platformName(core::currentOperatingSystem()),
             release.downloadUrl.fileName(),
             body.size(),
-            QCryptographicHash::hash(body, QCryptographicHash::Sha256)};
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256),
+            release.critical,
+            release.minimumSystemVersion,
+            release.releaseNotesUrl.toString()};
         change(manifest);
         release.manifest = manifest.toText();
         release.manifestSignature = signBase64(release.manifest);

@@ -49,7 +49,7 @@ QString feedPath() {
 // An installer this platform runs.
 QString installerPath(const QString& version) {
     return u"/files/velmo-setup-"_s + version +
-           (currentOperatingSystem() == OperatingSystem::windows ? u".exe"_s : u".run"_s);
+           (currentOperatingSystem() == OperatingSystem::windows ? u".msi"_s : u".run"_s);
 }
 
 QByteArray appcastItem(const AppcastRelease& release) {
@@ -341,6 +341,109 @@ private Q_SLOTS:
         QVERIFY(_prompt->shown.empty());
     }
 
+    // Whether a release is critical, the system it needs and where its notes are: the feed
+    // host may say anything, the program takes the key's word. Release notes only ever lead to
+    // the feed's own host.
+    void howAReleaseIsOfferedIsTheKeysWord_data() {
+        QTest::addColumn<QByteArray>("feedSays");  // extra elements in the feed's item
+        QTest::addColumn<bool>("signedCritical");
+        QTest::addColumn<QString>("signedMinimum");
+        QTest::addColumn<QString>("signedNotes");  // "%1": the feed's own origin
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("critical");
+        QTest::addColumn<QString>("notes");
+        const QByteArray critical = "<sparkle:criticalUpdate/>";
+        const QByteArray needsNewer =
+            "<sparkle:minimumSystemVersion>99</sparkle:minimumSystemVersion>";
+        QTest::newRow("feed says critical")
+            << critical << false << QString() << QString() << true << false << QString();
+        QTest::newRow("key says critical")
+            << QByteArray() << true << QString() << QString() << true << true << QString();
+        QTest::newRow("feed asks a newer system")
+            << needsNewer << false << QString() << QString() << true << false << QString();
+        QTest::newRow("key asks a newer system")
+            << QByteArray() << false << u"99"_s << QString() << false << false << QString();
+        QTest::newRow("notes on the feed's host")
+            << QByteArray() << false << QString() << u"%1/notes.html"_s << true << false
+            << u"%1/notes.html"_s;
+        QTest::newRow("notes elsewhere, signed")
+            << QByteArray() << false << QString() << u"https://updates.example.com/notes.html"_s
+            << true << false << QString();
+        QTest::newRow("notes unsigned")
+            << QByteArray() << false << QString() << QString() << true << false << QString();
+    }
+    void howAReleaseIsOfferedIsTheKeysWord() {
+        QFETCH(QByteArray, feedSays);
+        QFETCH(bool, signedCritical);
+        QFETCH(QString, signedMinimum);
+        QFETCH(QString, signedNotes);
+        QFETCH(bool, offered);
+        QFETCH(bool, critical);
+        QFETCH(QString, notes);
+        const QString origin = _server->url(QString());
+        _updater->setSystemVersion(u"10.0"_s);
+        AppcastRelease release;
+        release.version = release.displayVersion = u"9.0"_s;
+        release.downloadUrl = QUrl(u"https://updates.example.com"_s + installerPath(u"9.0"_s));
+        const QByteArray body = "installer 9.0";
+        release.length = body.size();
+        _key.signRelease(release, body, [&](ReleaseManifest& manifest) {
+            manifest.critical = signedCritical;
+            manifest.minimumSystemVersion = signedMinimum;
+            manifest.releaseNotes =
+                signedNotes.contains(u"%1"_s) ? signedNotes.arg(origin) : signedNotes;
+        });
+        QByteArray item = appcastItem(release);
+        item.insert(item.indexOf("</title>") + 8, feedSays);  // the feed's notes go elsewhere
+        _server->answer(feedPath(), {200, appcast(item)});
+
+        QCOMPARE(foreground(),
+                 offered ? Updater::CheckResult::UpdateAvailable : Updater::CheckResult::UpToDate);
+        QCOMPARE(_prompt->shown.size(), offered ? 1u : 0u);
+        if (offered) {
+            const AppcastRelease& shown = _prompt->shown.front().release;
+            QCOMPARE(shown.critical, critical);
+            QCOMPARE(shown.releaseNotesUrl, notes.isEmpty() ? QUrl() : QUrl(notes.arg(origin)));
+        }
+    }
+
+    // Releases signed before these fields existed are read as such: nothing critical, no
+    // minimum, no notes, whatever the feed says.
+    void manifestTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        const QByteArray base =
+            "version=9.0\nbuild=9.0\nplatform=linux\nfile=v.run\nlength=3\nsha256=" +
+            QByteArray(64, 'a') + "\n";
+        QTest::newRow("format 1") << "velmo-release-manifest/1\n" + base << true;
+        QTest::newRow("format 2")
+            << "velmo-release-manifest/2\n" + base +
+                   "critical=1\nminimumSystemVersion=10.0\nnotes=https://a/n\n"
+            << true;
+        QTest::newRow("format 2, fields missing") << "velmo-release-manifest/2\n" + base << false;
+        QTest::newRow("format 1 with format 2's fields")
+            << "velmo-release-manifest/1\n" + base + "critical=0\nminimumSystemVersion=\nnotes=\n"
+            << false;
+        QTest::newRow("critical neither 0 nor 1")
+            << "velmo-release-manifest/2\n" + base + "critical=yes\nminimumSystemVersion=\nnotes=\n"
+            << false;
+        QTest::newRow("minimum not a version")
+            << "velmo-release-manifest/2\n" + base +
+                   "critical=0\nminimumSystemVersion=ten\nnotes=\n"
+            << false;
+        QTest::newRow("format 3") << "velmo-release-manifest/3\n" + base << false;
+    }
+    void manifestTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        const auto manifest = ReleaseManifest::fromText(text);
+        QCOMPARE(manifest.has_value(), read);
+        if (manifest) {
+            QCOMPARE(manifest->toText(), text);
+            QCOMPARE(manifest->critical, manifest->format == 2);
+        }
+    }
+
     void unreachableFeedIsLogged() {
         _server.reset();  // nothing listens on that port any more
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be read"_s));
@@ -467,6 +570,50 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(installer));
     }
 
+    // The file stays held until the installer has it open, whoever is slow: only then may
+    // Velmo end. Seen through the real process's descriptors.
+    void installerFileIsHeldUntilTheInstallerHasIt() {
+        if (currentOperatingSystem() != OperatingSystem::linux) {
+            QSKIP("the sample installer is a shell script");
+        }
+        const QString record = _downloads->filePath(u"record.txt"_s);
+        const QString go = _downloads->filePath(u"go"_s);
+        // It runs until told to end, so that it still has its file when it is looked at.
+        auto* job = download(publish(recordingInstaller(record) + "while [ ! -e '" + go.toUtf8() +
+                                     "' ]; do sleep 0.05; done\n"));
+        QCOMPARE(job->state(), ReleaseDownload::State::ready);
+        QSignalSpy handedOver(job, &ReleaseDownload::handedOver);
+        QString error;
+        QVERIFY2(_updater->install(*job, &error), qPrintable(error));
+        QVERIFY(job->isHeld());
+        QCOMPARE(handedOver.size(), 0);  // never before the installer could have it
+        QVERIFY(handedOver.wait());
+        QVERIFY(!job->isHeld());
+        QFile(go).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(QFile::exists(record));
+    }
+
+    // An installer that never opens its file does not keep Velmo running: let go after a while.
+    void installerThatNeverOpensItsFileIsLetGo() {
+        auto* job = download(publish(recordingInstaller(_downloads->filePath(u"record.txt"_s))));
+        QCOMPARE(job->state(), ReleaseDownload::State::ready);
+        int looks = 0;
+        job->setOpenedProbe([&looks](qint64) {
+            ++looks;
+            return false;
+        });
+        job->setHandOverLimit(std::chrono::milliseconds(300));
+        _updater->setInstallerStarter([](const QString&, QString*) { return qint64(4242); });
+        QSignalSpy handedOver(job, &ReleaseDownload::handedOver);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"had not opened its file"_s));
+        QString error;
+        QVERIFY2(_updater->install(*job, &error), qPrintable(error));
+        QVERIFY(handedOver.wait());
+        QVERIFY(looks >= 1);
+        QVERIFY(!job->isHeld());
+        QVERIFY(QFile::exists(job->filePath()));  // still there for the installer
+    }
+
     // Checked when the download ends, started later: the file is checked again from the
     // descriptor held since, and a file swapped in under its name is not started.
     void installerChangedAfterItsCheckIsNotStarted() {
@@ -485,10 +632,11 @@ private Q_SLOTS:
                             QFile::encodeName(installer).constData()) == 0);
 
         QStringList started;
-        _updater->setInstallerStarter([&started](const QString& file, QString* error) {
-            started << file;
-            return InstallerLaunchPlan::start(file, error);
-        });
+        _updater->setInstallerStarter(
+            [&started](const QString& file, QString* error) -> std::optional<qint64> {
+                started << file;
+                return InstallerLaunchPlan::start(file, error);
+            });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"changed after it was checked"_s));
         QString error;
         QVERIFY(!_updater->install(*job, &error));
@@ -713,8 +861,8 @@ private Q_SLOTS:
                                             QDir::toNativeSeparators(
                                                 u"C:/Temp/velmo-update-1/Velmo 2.0.MSI"_s),
                                             u"/passive"_s, u"/norestart"_s};
-        QTest::newRow("exe") << windows << u"/tmp/velmo-setup.exe"_s
-                             << QStringList{QDir::toNativeSeparators(u"/tmp/velmo-setup.exe"_s)};
+        // An EXE would run as whatever it is; msiexec installs only a package.
+        QTest::newRow("exe") << windows << u"C:/Temp/velmo-setup.exe"_s << QStringList();
         // Through the shell: a noexec mount cannot stop it.
         QTest::newRow("linux run")
             << linux << u"/tmp/velmo.run"_s << QStringList{u"/bin/sh"_s, u"/tmp/velmo.run"_s};

@@ -27,6 +27,11 @@ public:
     [[nodiscard]] std::optional<QByteArray> sha256() const;
     // Whether `path` still leads to the held file and not to one swapped in under its name.
     [[nodiscard]] bool isNamedBy(const QString& path) const;
+    // Whether the installer started as process `pid` has the held file open too, so that
+    // letting go of it no longer lets anyone change what it runs. Windows asks the Restart
+    // Manager, which names every other process that has the file open (msiexec may hand the
+    // package to its service); Linux looks through the process's descriptors.
+    [[nodiscard]] bool isOpenedBy(qint64 pid) const;
 
 private:
     static constexpr std::intptr_t closed = -1;

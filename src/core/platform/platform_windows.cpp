@@ -139,4 +139,9 @@ bool HeldFile::isNamedBy(const QString& path) const {
     return isOpen();
 }
 
+bool HeldFile::isOpenedBy(qint64 pid) const {
+    Q_UNUSED(pid);  // msiexec's service may be the one that has it
+    return isOpen() && windows_platform::isHeldFileOpenElsewhere(reinterpret_cast<void*>(_native));
+}
+
 }  // namespace velmo::core

@@ -232,6 +232,9 @@ void UpdateDialog::setOffer(const update::UpdateOffer& offer) {
     _offer = offer;
     _newVersion->setText(offer.release.displayVersion);
     _currentVersion->setText(offer.currentVersion);
+    // Where the link leads is said before it is followed.
+    _releaseNotes->setText(AppLocalization::translate("updateDialog.releaseNotes")
+                               .arg(offer.release.releaseNotesUrl.host()));
     _releaseNotes->setVisible(!offer.release.releaseNotesUrl.isEmpty());
     if (sameRelease && (_stage == Stage::downloading || _stage == Stage::ready)) {
         return;
@@ -295,9 +298,18 @@ void UpdateDialog::install() {
         return;
     }
     accept();
-    if (_quit) {
-        _quit();
-    }
+    // The program ends once the installer has its file: until then the file is held, so that
+    // nobody can change what it runs. The download is the installer's now, not this offer's,
+    // and outlives this window, which closes at once.
+    ReleaseDownload* download = _download;
+    _download = nullptr;
+    download->setParent(nullptr);
+    connect(download, &ReleaseDownload::handedOver, download, [download, quit = _quit] {
+        download->deleteLater();
+        if (quit) {
+            quit();
+        }
+    });
 }
 
 void UpdateDialog::showStage(Stage stage, const QString& error) {

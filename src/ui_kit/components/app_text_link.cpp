@@ -31,4 +31,14 @@ AppTextLink::AppTextLink(const QString& text, std::function<void()> onTap, QWidg
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void AppTextLink::setText(const QString& text) {
+    if (auto* label = findChild<QLabel*>()) {
+        label->setText(text);
+        label->adjustSize();
+    }
+    setAccessibleName(text);
+    adjustSize();
+    updateGeometry();
+}
+
 }  // namespace velmo::ui_kit

@@ -11,6 +11,9 @@ class AppTextLink final : public GestureArea {
 
 public:
     AppTextLink(const QString& text, std::function<void()> onTap, QWidget* parent = nullptr);
+
+    // Shown and said to screen readers alike; plain text always.
+    void setText(const QString& text);
 };
 
 }  // namespace velmo::ui_kit

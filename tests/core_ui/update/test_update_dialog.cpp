@@ -48,6 +48,9 @@ public:
             *error = u"refused"_s;
             return false;
         }
+        // Started: the installer opens its file at the second look.
+        download.setOpenedProbe([looks = 0](qint64) mutable { return ++looks == 2; });
+        download.handOver(1);
         return true;
     }
 
@@ -139,6 +142,9 @@ private Q_SLOTS:
 
         auto* notes = dialog->findChild<ui_kit::AppTextLink*>(u"releaseNotesLink"_s);
         QVERIFY(notes->isVisible());
+        // Where it leads is said before it is followed.
+        QCOMPARE(notes->findChild<QLabel*>()->text(), u"See what's new on updates.example.com"_s);
+        QCOMPARE(notes->accessibleName(), notes->findChild<QLabel*>()->text());
         QTest::mouseClick(notes, Qt::LeftButton);
         QCOMPARE(_opened, QList<QUrl>{QUrl(u"https://updates.example.com/notes.html"_s)});
         QVERIFY(dialog->isVisible());
@@ -166,8 +172,10 @@ private Q_SLOTS:
         QPointer<UpdateDialog> watched = dialog;
         QTest::keyClick(dialog, Qt::Key_Return);  // Enter takes the offered step
         QCOMPARE(_installation->installs, 1);
-        QCOMPARE(_quits, 1);
+        // Velmo ends only once the installer has its file, which is held until then.
+        QCOMPARE(_quits, 0);
         QTRY_VERIFY(!watched);  // closed and freed
+        QTRY_COMPARE(_quits, 1);
     }
 
     void failuresSayWhyAndTryAgainStartsOver() {

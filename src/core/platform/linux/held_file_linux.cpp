@@ -1,6 +1,7 @@
 #include "core/platform/held_file.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 
 namespace velmo::core {
+
+using namespace Qt::StringLiterals;
 
 HeldFile::~HeldFile() {
     close();
@@ -61,6 +64,24 @@ bool HeldFile::isNamedBy(const QString& path) const {
     return isOpen() && ::fstat(static_cast<int>(_native), &held) == 0 &&
            ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool HeldFile::isOpenedBy(qint64 pid) const {
+    struct stat held {};
+    if (!isOpen() || pid <= 0 || ::fstat(static_cast<int>(_native), &held) != 0) {
+        return false;
+    }
+    const QString descriptors = u"/proc/%1/fd"_s.arg(pid);
+    const auto entries =
+        QDir(descriptors).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        struct stat open {};
+        if (::stat(QFile::encodeName(descriptors + u'/' + entry).constData(), &open) == 0 &&
+            open.st_dev == held.st_dev && open.st_ino == held.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace velmo::core

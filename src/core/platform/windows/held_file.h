@@ -13,6 +13,8 @@ namespace velmo::core::windows_platform {
 [[nodiscard]] bool readHeldFile(void* handle, void (*consume)(void* context, const char*, long),
                                 void* context);
 void releaseHeldFile(void* handle);
+// Whether a process other than this one has the held file open, as the Restart Manager sees it.
+[[nodiscard]] bool isHeldFileOpenElsewhere(void* handle);
 // "C:\Windows\System32" as the system says, never as the environment says.
 [[nodiscard]] std::wstring systemFolder();
 
