@@ -4,6 +4,7 @@
 #include "update/appcast/appcast.h"
 
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace velmo::update;
 using namespace Qt::StringLiterals;
@@ -213,6 +214,14 @@ private Q_SLOTS:
         QTest::newRow("document type with entities")
             << feed("<item><title>&a;</title></item>")
                    .replace("?>\n<rss", "?>\n<!DOCTYPE rss [<!ENTITY a \"aaaa\">]>\n<rss");
+        // The same in UTF-16, where the bytes "<!DOCTYPE" never appear.
+        const QString utf16 = QString::fromUtf8(
+            feed("<item><title>&a;</title></item>")
+                .replace("?>\n<rss", "?>\n<!DOCTYPE rss [<!ENTITY a \"aaaa\">]>\n<rss")
+                .replace("utf-8", "utf-16"));
+        QTest::newRow("document type in UTF-16")
+            << QByteArray("\xff\xfe") +
+                   QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
     }
     void refusesWhatIsNotAnAppcast() {
         QFETCH(QByteArray, document);
@@ -249,6 +258,37 @@ private Q_SLOTS:
     void versionsThatAreNotDottedNumbersDoNotCompare() {
         QFETCH(QString, version);
         QVERIFY(!Appcast::compareVersions(version, u"1.0"_s).has_value());
+    }
+
+    // The feed is read before anything in it is checked, so the Windows build's Qt reader
+    // carries the fixes Qt published after 6.4.2 (scripts/windows-patches): each input ends in
+    // the fixed reader's own error, where 6.4.2 crashed, read outside its buffer or looped.
+    void windowsQtCarriesTheFeedReaderFixes_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("CVE-2023-37369: prefix longer than its name")
+            << "<" + QByteArray(4000, 'a') + ":" + QByteArray(97, 'b')
+            << u"Length of XML attribute name exceeds implemnetation limits (4KiB characters)."_s;
+        QTest::newRow("CVE-2023-38197: a second document type")
+            << QByteArray("<!DOCTYPE a [<!ENTITY x 'y'>]><!DOCTYPE b [<!ENTITY z 'w'>]><a/>")
+            << u"Found second DTD token in Prolog."_s;
+        QTest::newRow("CVE-2023-38197: a document type in the body")
+            << QByteArray("<a><!DOCTYPE b [<!ENTITY z 'w'>]></a>")
+            << u"Unexpected token type DTD in Body."_s;
+    }
+    void windowsQtCarriesTheFeedReaderFixes() {
+#ifndef Q_OS_WIN
+        QSKIP(
+            "the Linux build reads with the distribution's Qt; these fixes are the Windows "
+            "build's");
+#endif
+        QFETCH(QByteArray, document);
+        QFETCH(QString, error);
+        QXmlStreamReader reader(document);
+        while (!reader.atEnd()) {
+            reader.readNext();
+        }
+        QCOMPARE(reader.errorString(), error);
     }
 };
 

@@ -172,8 +172,13 @@ std::optional<AppcastRelease> toRelease(const ItemFields& fields) {
 }  // namespace
 
 std::vector<AppcastRelease> Appcast::parse(const QByteArray& xml, int* itemCount) {
-    // A feed never needs a document type, and the XML reader of the Windows build's Qt has known
-    // faults in reading one (entity expansion): refused before the reader sees it.
+    // A feed never needs a document type, and Qt's XML reader has had faults in reading one
+    // (entity expansion that never ends): refused before the reader sees it. The search holds in
+    // every encoding the reader takes that keeps ASCII as it is; the others (UTF-16, UTF-32) are
+    // known by their zero bytes, which XML text never has.
+    if (xml.contains(QByteArrayView("\0", 1))) {
+        throw AppcastError("Appcast is not in UTF-8");
+    }
     if (xml.contains("<!DOCTYPE")) {
         throw AppcastError("Appcast declares a document type, which a feed never has");
     }
