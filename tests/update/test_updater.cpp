@@ -718,7 +718,7 @@ private Q_SLOTS:
             case 11:
                 release = publish(body);
                 _key.signRelease(release, body, [](ReleaseManifest& manifest) {
-                    manifest.fileName = u"velmo-setup-9.0.msi"_s;
+                    manifest.fileName = u"velmo-setup-9.0.tar.gz"_s;
                 });
                 break;
             case 12: {

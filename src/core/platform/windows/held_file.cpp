@@ -1,7 +1,8 @@
 #include "core/platform/windows/held_file.h"
 
-#include <restartmanager.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <restartmanager.h>
 
 #include <vector>
 
