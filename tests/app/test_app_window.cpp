@@ -31,7 +31,7 @@ private Q_SLOTS:
 
     void startsOnTheSplashPageAtTheMinimumSize() {
         app::AppWindow window;
-        QVERIFY(test::await(core::DesktopWindowSizeHelper::setMinWindowSize(window)).finished);
+        VELMO_AWAIT_SUCCESS(core::DesktopWindowSizeHelper::setMinWindowSize(window));
         window.buildRootView();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -67,8 +67,8 @@ private Q_SLOTS:
     }
 
     void packageInformationComesFromTheApplication() {
-        const auto info = test::await(PackageInfoManager::getAppInfo());
-        QCOMPARE(*info.value, (AppInfo{u"Velmo"_s, u"1.0.0"_s, u"15"_s}));
+        QCOMPARE(test::awaitValue(PackageInfoManager::getAppInfo()),
+                 (AppInfo{u"Velmo"_s, u"1.0.0"_s, u"15"_s}));
     }
 
     void setupRegistersWithoutWaiting() {

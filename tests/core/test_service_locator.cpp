@@ -75,7 +75,7 @@ private Q_SLOTS:
             locator.registerLazySingleton<Store>(make<Store>, [&](Store&) { disposed += 100; });
         });
         QCOMPARE(locator.get<Service>()->id, 2);
-        QVERIFY(velmo::test::await(locator.popScope()).finished);
+        VELMO_AWAIT_SUCCESS(locator.popScope());
         QCOMPARE(disposed, 2);  // the lazy singleton was never created, so nothing to dispose
         QCOMPARE(locator.get<Service>()->id, 1);
         QVERIFY(!locator.isRegistered<Store>());
@@ -215,7 +215,7 @@ private Q_SLOTS:
                                    [&] { ++readyCalls; }}},
             locator);
         scopes->pushAuth();
-        QVERIFY(velmo::test::await(scopes->popScope()).finished);
+        VELMO_AWAIT_SUCCESS(scopes->popScope());
         QTRY_VERIFY(built);  // the popped scope's service finishes starting
         velmo::test::spinEventLoop(2);
         QCOMPARE(readyCalls, 0);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QTRY_COMPARE(ready, 1);
         QCOMPARE(built, 1);
         QCOMPARE(locator.scopeCount(), 3);
-        QVERIFY(velmo::test::await(scopes->popScope(AppScopeType::auth)).finished);
+        VELMO_AWAIT_SUCCESS(scopes->popScope(AppScopeType::auth));
         QVERIFY(scopes->topScopeType() == AppScopeType::preAuth);
         QVERIFY(scopes->pushAuth());  // and the next sign-in pushes it anew
         QCOMPARE(built, 2);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         scopes->pushAuth();
         QTRY_VERIFY(locator.isReady<Client>());
         const auto first = locator.get<Client>();
-        QVERIFY(velmo::test::await(scopes->popScope()).finished);
+        VELMO_AWAIT_SUCCESS(scopes->popScope());
         QCOMPARE(disposed, 1);
         QVERIFY(!locator.isRegistered<Client>());
         QVERIFY(locator.isRegistered<Store>());

@@ -95,10 +95,10 @@ void TestApiProviderCore::wrapsAnswersThatAreNotObjects() {
     server.respond({200, "[1, 2]"});
     server.respond({200, "plain text", "text/plain"});
     auto api = provider(server.baseUrl());
-    auto array = test::await(api->post(formQuery, identity()));
-    QCOMPARE(array.value->value(u"results"_s).toArray(), (QJsonArray{1, 2}));
-    auto text = test::await(api->post(formQuery, identity()));
-    QCOMPARE(text.value->value(u"results"_s).toString(), u"plain text"_s);
+    const auto array = test::awaitValue(api->post(formQuery, identity()));
+    QCOMPARE(array.value(u"results"_s).toArray(), (QJsonArray{1, 2}));
+    const auto text = test::awaitValue(api->post(formQuery, identity()));
+    QCOMPARE(text.value(u"results"_s).toString(), u"plain text"_s);
 }
 
 void TestApiProviderCore::failuresBecomeApplicationExceptions_data() {

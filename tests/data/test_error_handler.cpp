@@ -435,11 +435,11 @@ private Q_SLOTS:
                     std::make_shared<FakeLogOutUseCase>());
                 ExceptionDI::setupPostAuth<FakeLogOutUseCase>();
             });
-            QVERIFY(test::await(locator.allReady()).finished);
+            VELMO_AWAIT_SUCCESS(locator.allReady());
             QCOMPARE(handler->layerHandlers().size(), 1u);
             QVERIFY(
                 dynamic_cast<PostLoginLayerErrorHandler*>(handler->layerHandlers().front().get()));
-            QVERIFY(test::await(locator.popScope()).finished);
+            VELMO_AWAIT_SUCCESS(locator.popScope());
             QVERIFY(handler->layerHandlers().empty());
         }
     }

@@ -47,8 +47,8 @@ private Q_SLOTS:
         _keycloak.respond({200,
                            "{\"access_token\":\"A\",\"refresh_token\":\"R\","
                            "\"expires_in\":300,\"token_type\":\"Bearer\"}"});
-        const auto outcome = test::await(_provider->startSession(u"google-token"_s));
-        QCOMPARE(*outcome.value, (KeycloakSession{u"A"_s, u"R"_s}));
+        QCOMPARE(test::awaitValue(_provider->startSession(u"google-token"_s)),
+                 (KeycloakSession{u"A"_s, u"R"_s}));
         const auto& request = _keycloak.requests().last();
         QCOMPARE(request.target, QByteArray(KeycloakQuery::tokenPath));
         QCOMPARE(request.headers.value("subject_token"), QByteArray("google-token"));
@@ -65,8 +65,8 @@ private Q_SLOTS:
 
     void refreshSendsFourFieldsAndNoSubjectHeader() {
         _keycloak.respond({200, "{\"access_token\":\"A2\",\"refresh_token\":\"R2\"}"});
-        const auto outcome = test::await(_provider->refreshSession(u"refresh-1"_s));
-        QCOMPARE(*outcome.value, (KeycloakSession{u"A2"_s, u"R2"_s}));
+        QCOMPARE(test::awaitValue(_provider->refreshSession(u"refresh-1"_s)),
+                 (KeycloakSession{u"A2"_s, u"R2"_s}));
         const auto& request = _keycloak.requests().last();
         QVERIFY(!request.headers.contains("subject_token"));
         QCOMPARE(fieldNames(request.body), (QStringList{u"client_id"_s, u"grant_type"_s,
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
     void endSessionSendsNothing() {
         const auto before = _keycloak.requests().size();
-        QVERIFY(test::await(_provider->endSession()).finished);
+        VELMO_AWAIT_SUCCESS(_provider->endSession());
         QCOMPARE(_keycloak.requests().size(), before);
         QCOMPARE((KeycloakSession{u"a"_s, u"b"_s}), (KeycloakSession{u"a"_s, u"b"_s}));
     }

@@ -44,7 +44,7 @@ public:
         co_await std::move(remove);
     }
     std::optional<QString> stored(const QString& key) {
-        return *test::await(entries.read(key)).value;
+        return test::awaitValue(entries.read(key));
     }
     MemorySecureStore entries;
     QSet<QString> keys;
@@ -76,7 +76,7 @@ private Q_SLOTS:
         const auto written = test::await(store.write(u"session"_s, session));
         QVERIFY2(!written.error, qPrintable(test::errorMessage(written.error)));
         QCOMPARE(raw->keys, (QSet<QString>{u"session"_s, u"session.part1"_s, u"session.part2"_s}));
-        QCOMPARE(*test::await(store.read(u"session"_s)).value, session);
+        QCOMPARE(test::awaitValue(store.read(u"session"_s)), session);
 
         // A small value replaces it as it is, and the parts go.
         QVERIFY(!test::await(store.write(u"session"_s, u"{}"_s)).error);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!test::await(store.write(u"session"_s, session)).error);
         QVERIFY(!test::await(store.remove(u"session"_s)).error);
         QVERIFY(raw->keys.isEmpty());
-        QVERIFY(!*test::await(store.read(u"session"_s)).value);
+        QVERIFY(!test::awaitValue(store.read(u"session"_s)));
     }
 
     void anIncompleteOrChangedSetReadsAsAbsent_data() {
@@ -179,13 +179,13 @@ private Q_SLOTS:
         raw->unremovable = {u"session.part2"_s};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be removed"_s));
         QVERIFY(!test::await(store.write(u"session"_s, u"{}"_s)).error);
-        QCOMPARE(*test::await(store.read(u"session"_s)).value, u"{}"_s);
+        QCOMPARE(test::awaitValue(store.read(u"session"_s)), u"{}"_s);
         QCOMPARE(raw->keys, (QSet<QString>{u"session"_s, u"session.part2"_s}));
         // The same again: said once only.
         QVERIFY(!test::await(store.write(u"session"_s, sessionText())).error);
         QTest::failOnWarning(QRegularExpression(u".*"_s));
         QVERIFY(!test::await(store.write(u"session"_s, u"[]"_s)).error);
-        QCOMPARE(*test::await(store.read(u"session"_s)).value, u"[]"_s);
+        QCOMPARE(test::awaitValue(store.read(u"session"_s)), u"[]"_s);
     }
 
     void theSessionStoreKeepsARealSessionAcrossRuns() {
@@ -195,16 +195,16 @@ private Q_SLOTS:
             auto provider = std::make_unique<SharedPreferencesProvider>(
                 std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
                 std::make_shared<PartitionedSecureStore>(raw, limit));
-            [&] { QVERIFY(test::await(provider->initialize()).finished); }();
+            [&] { VELMO_AWAIT_SUCCESS(provider->initialize()); }();
             return provider;
         };
         const protocol::authorization::AuthSession session(test::realisticJwt("a"),
                                                            test::realisticJwt("r"));
-        QVERIFY(*test::await(open()->setSession(session)).value);
+        QVERIFY(test::awaitValue(open()->setSession(session)));
         auto next = open();
         QCOMPARE(next->getSession(), session);
         QVERIFY(!next->isSessionVolatile());
-        QVERIFY(test::await(next->clearSessionInfo()).finished);
+        VELMO_AWAIT_SUCCESS(next->clearSessionInfo());
         QVERIFY(raw->keys.isEmpty());
     }
 };

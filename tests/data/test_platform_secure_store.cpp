@@ -90,7 +90,7 @@ private Q_SLOTS:
         auto move = await(moveLegacySecret(legacyStore, currentStore, u"session"_s, isOurs));
         QVERIFY(move.finished && !move.error);
         QVERIFY(!*move.value);
-        QCOMPARE(await(legacyStore.read(u"session"_s)).value->value_or(QString()), ours);
+        QCOMPARE(awaitValue(legacyStore.read(u"session"_s)).value_or(QString()), ours);
     }
 
 #ifdef Q_OS_WIN

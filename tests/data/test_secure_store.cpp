@@ -53,18 +53,18 @@ private Q_SLOTS:
             auto store = std::make_shared<SharedPreferencesProvider>(
                 std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
                 std::make_shared<KeychainSecureStore>(service));
-            [&] { QVERIFY(await(store->initialize()).finished); }();
+            [&] { VELMO_AWAIT_SUCCESS(store->initialize()); }();
             return store;
         };
         const velmo::protocol::authorization::AuthSession session(u"h.p.s"_s, u"h.r.s"_s);
         {
             auto first = open();
             QVERIFY(!first->isSessionVolatile());
-            QVERIFY(*await(first->setSession(session)).value);
+            QVERIFY(awaitValue(first->setSession(session)));
         }
         auto second = open();
         QCOMPARE(second->getSession(), session);
-        QVERIFY(await(second->clearSessionInfo()).finished);
+        VELMO_AWAIT_SUCCESS(second->clearSessionInfo());
         QVERIFY(!open()->getSession());
     }
 
@@ -80,23 +80,23 @@ private Q_SLOTS:
                 std::make_unique<QSettings>(dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
                 std::make_shared<PartitionedSecureStore>(
                     keychain, PartitionedSecureStore::windowsEntryLimit));
-            [&] { QVERIFY(await(store->initialize()).finished); }();
+            [&] { VELMO_AWAIT_SUCCESS(store->initialize()); }();
             return store;
         };
         const velmo::protocol::authorization::AuthSession session(realisticJwt("a"),
                                                                   realisticJwt("r"));
-        QVERIFY(*await(open()->setSession(session)).value);
-        QVERIFY(await(keychain->read(u"session.part2"_s)).value->has_value());
+        QVERIFY(awaitValue(open()->setSession(session)));
+        QVERIFY(awaitValue(keychain->read(u"session.part2"_s)).has_value());
         auto next = open();
         QCOMPARE(next->getSession(), session);
-        QVERIFY(await(next->clearSessionInfo()).finished);
+        VELMO_AWAIT_SUCCESS(next->clearSessionInfo());
         for (const QString& key : {u"session"_s, u"session.part1"_s, u"session.part2"_s}) {
-            QVERIFY(!await(keychain->read(key)).value->has_value());
+            QVERIFY(!awaitValue(keychain->read(key)).has_value());
         }
 
         QVERIFY(!await(keychain->write(u"session"_s, u"{oops"_s)).error);
         QVERIFY(!open()->getSession());
-        QVERIFY(!await(keychain->read(u"session"_s)).value->has_value());
+        QVERIFY(!awaitValue(keychain->read(u"session"_s)).has_value());
     }
 };
 

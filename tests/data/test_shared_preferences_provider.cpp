@@ -47,7 +47,7 @@ class TestSharedPreferencesProvider : public QObject {
         auto provider = std::make_unique<SharedPreferencesProvider>(
             std::make_unique<QSettings>(_dir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
             secrets ? secrets : _secrets);
-        [&] { QVERIFY(test::await(provider->initialize()).finished); }();
+        [&] { VELMO_AWAIT_SUCCESS(provider->initialize()); }();
         return provider;
     }
 
@@ -70,9 +70,9 @@ private Q_SLOTS:
         const protocol::authorization::AuthSession session(u"a.b.c"_s, u"d.e.f"_s);
         auto write = store->setSession(session);
         QCOMPARE(store->getSession(), session);  // seen before the write has completed
-        QVERIFY(*test::await(std::move(write)).value);
-        QVERIFY(*test::await(store->setUser(user())).value);
-        QVERIFY(*test::await(store->setAuthorized()).value);
+        QVERIFY(test::awaitValue(std::move(write)));
+        QVERIFY(test::awaitValue(store->setUser(user())));
+        QVERIFY(test::awaitValue(store->setAuthorized()));
 
         auto reopened = open();  // a later run
         QCOMPARE(reopened->getSession(), session);
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(reopened->isAuthorized() && reopened->isAllSetForLogin());
         QVERIFY(!settingsFile().contains("a.b.c"));  // the tokens live in the credential store
 
-        QVERIFY(test::await(reopened->clearSessionInfo()).finished);
+        VELMO_AWAIT_SUCCESS(reopened->clearSessionInfo());
         QVERIFY(!reopened->getSession() && !reopened->getUser() && !reopened->isAuthorized());
         QVERIFY(settingsFile().contains("isAuthorized=false"));  // present, and false
         QVERIFY(!open()->getSession());
@@ -155,8 +155,7 @@ private Q_SLOTS:
         QCOMPARE(store->getUser().has_value(), sessionDamaged);
         QCOMPARE(store->isAllSetForLogin(), sessionDamaged);
         QVERIFY(store->isAuthorized());
-        const auto storedSession = test::await(_secrets->read(u"session"_s));
-        QCOMPARE(storedSession.value->has_value(), !sessionDamaged);
+        QCOMPARE(test::awaitValue(_secrets->read(u"session"_s)).has_value(), !sessionDamaged);
         QCOMPARE(settingsFile().contains("user="), sessionDamaged);
 
         // A later run finds nothing left to complain about.
@@ -196,7 +195,7 @@ private Q_SLOTS:
     }
     void aStoredUserReadsBackAsItWas() {
         QFETCH(domain::User, stored);
-        QVERIFY(*test::await(open()->setUser(stored)).value);
+        QVERIFY(test::awaitValue(open()->setUser(stored)));
         QCOMPARE(open()->getUser(), stored);
     }
 
@@ -204,7 +203,7 @@ private Q_SLOTS:
         auto store = open(std::make_shared<MissingSecureStore>());
         QVERIFY(store->isSessionVolatile());
         const protocol::authorization::AuthSession session(u"a.b.c"_s, u"d.e.f"_s);
-        QVERIFY(!*test::await(store->setSession(session)).value);  // not persisted, and says so
+        QVERIFY(!test::awaitValue(store->setSession(session)));  // not persisted, and says so
         QCOMPARE(store->getSession(), session);
         QVERIFY(!open(std::make_shared<MissingSecureStore>())->getSession());
         QVERIFY(!settingsFile().contains("a.b.c"));  // never falls back to the clear

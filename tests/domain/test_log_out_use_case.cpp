@@ -87,7 +87,7 @@ private Q_SLOTS:
         }(useCase, first);
         // Three calls refused at once, then the employee's own sign-out.
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(test::await(useCase->execute(domain::noParams)).finished);
+            VELMO_AWAIT_SUCCESS(useCase->execute(domain::noParams));
         }
         useCase.reset();  // the scope's reference is the only one left
         QTRY_VERIFY(first->finished);

@@ -104,9 +104,9 @@ private Q_SLOTS:
             std::make_unique<QSettings>(_settingsDir.filePath(u"velmo.ini"_s),
                                         QSettings::IniFormat),
             std::make_shared<MemorySecureStore>());
-        QVERIFY(test::await(preferences->initialize()).finished);
+        VELMO_AWAIT_SUCCESS(preferences->initialize());
         const protocol::authorization::AuthSession session(u"a.b.c"_s, u"d.e.f"_s);
-        QVERIFY(*test::await(preferences->setSession(session)).value);
+        QVERIFY(test::awaitValue(preferences->setSession(session)));
         auto internet = std::make_shared<core::InternetConnectionManager>(
             std::make_shared<test::FakeConnectivityMonitor>(core::ConnectivityReading::wifi));
         test::spinEventLoop(3);

@@ -146,7 +146,7 @@ class TestFaultSession : public QObject {
             std::make_unique<QSettings>(_settingsDir.filePath(u"velmo.ini"_s),
                                         QSettings::IniFormat),
             _secrets);
-        QVERIFY(test::await(_preferences->initialize()).finished);
+        VELMO_AWAIT_SUCCESS(_preferences->initialize());
         _serverPod = std::make_shared<ServerPodProvider>(
             std::make_shared<ServerPodClientProvider>(
                 _stack.backend().toString(), std::make_shared<ServerPodKeyManager>(_preferences)),
@@ -166,7 +166,7 @@ class TestFaultSession : public QObject {
         google.tokenEndpoint = _stack.google().resolved(QUrl(u"/token"_s));
         auto googleProvider = std::make_shared<GoogleSignInProviderImpl>(
             google, std::make_shared<ConsentingBrowser>());
-        QVERIFY(test::await(googleProvider->initialise()).finished);
+        VELMO_AWAIT_SUCCESS(googleProvider->initialise());
         _auth = std::make_shared<AuthRepositoryImpl>(
             _preferences, std::make_shared<AuthApiProviderImpl>(googleProvider), sessions,
             std::make_shared<UserProviderImpl>(_serverPod), []() -> QCoro::Task<core::DeviceInfo> {
@@ -179,7 +179,7 @@ class TestFaultSession : public QObject {
         QVERIFY(_preferences->getSession());
         QCOMPARE(_preferences->getUser()->email, QString::fromLatin1(employee));
         QVERIFY(_preferences->isAuthorized());
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), true);
     }
 
 private Q_SLOTS:
@@ -203,9 +203,8 @@ private Q_SLOTS:
         test::FaultHttpServer keycloak(test::FaultHttpServer::Fault::silent);
         _clock->shift = std::chrono::seconds(3500);
         start(QUrl(keycloak.baseUrl()), std::chrono::milliseconds(300));
-        const auto decision = test::await(_auth->isAuthorized(), 5000);
-        QVERIFY(decision.finished);
-        QCOMPARE(*decision.value, true);  // on with the old session, as after a failed renewal
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 5000),
+                 true);  // on with the old session, as after a failed renewal
         QCOMPARE(keycloak.requests(), 1);
         QCOMPARE(_preferences->getSession(), session);
     }
@@ -218,13 +217,13 @@ private Q_SLOTS:
         const auto signIn = test::await(_auth->signIn(), 20000);
         QVERIFY2(signIn.finished && !signIn.error, qPrintable(test::errorMessage(signIn.error)));
         expectSignedIn();  // for this run
-        QVERIFY(!test::await(store->entries.read(u"session"_s)).value->has_value());
+        QVERIFY(!test::awaitValue(store->entries.read(u"session"_s)).has_value());
         // Told once, not at every later sign-in of the run.
         QVERIFY(_auth->takeSignInNotSavedNotice());
         QVERIFY(!_auth->takeSignInNotSavedNotice());
 
         start();  // the next run asks again, with nothing half-stored in its way
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), false);
         store->refuseWrites = false;
         QVERIFY(!test::await(_auth->signIn(), 20000).error);
         QVERIFY(!_auth->takeSignInNotSavedNotice());
@@ -238,17 +237,17 @@ private Q_SLOTS:
         start();
         QVERIFY(!test::await(_auth->signIn(), 20000).error);
         store->refuseRemovals = true;
-        QVERIFY(test::await(_auth->logOut(), 20000).finished);
+        VELMO_AWAIT_SUCCESS(_auth->logOut(), 20000);
         QVERIFY(!_preferences->getSession() && !_preferences->isAuthorized());
-        QVERIFY(test::await(store->entries.read(u"session"_s)).value->has_value());
+        QVERIFY(test::awaitValue(store->entries.read(u"session"_s)).has_value());
 
         start();  // the store still refuses: the session stays absent all the same
         QVERIFY(!_preferences->getSession());
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), false);
         store->refuseRemovals = false;
         start();
         QVERIFY(!_preferences->getSession());
-        QVERIFY(!test::await(store->entries.read(u"session"_s)).value->has_value());
+        QVERIFY(!test::awaitValue(store->entries.read(u"session"_s)).has_value());
         start();
         QVERIFY(!_preferences->getSession());
     }
@@ -377,7 +376,7 @@ private Q_SLOTS:
             settings.setValue(u"isAuthorized"_s, true);
         }
         start();
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), false);
 
         const auto signIn = test::await(_auth->signIn(), 20000);
         QVERIFY2(signIn.finished && !signIn.error, qPrintable(test::errorMessage(signIn.error)));

@@ -95,8 +95,7 @@ private Q_SLOTS:
         // Sign-out: the scope goes, and with it the handler and the connection for good.
         statuses.cancel();
         provider.reset();
-        QVERIFY(
-            test::await(locator.get<domain::LogOutUseCase>()->execute(domain::noParams)).finished);
+        VELMO_AWAIT_SUCCESS(locator.get<domain::LogOutUseCase>()->execute(domain::noParams));
         QCOMPARE(locator.scopeCount(), 2);
         QCOMPARE(navigation->signInPages, 1);
         QCOMPARE(client.statusListenerCount(), std::size_t(0));

@@ -105,8 +105,7 @@ private Q_SLOTS:
         core::JsonObject bulk;
         bulk.insert(u"command"_s, QString(10 * 1024 * 1024, u'x'));
         peer.client.sendFrame(bulk);
-        const auto closing = test::await(peer.client.closeStream());
-        QVERIFY(closing.finished);
+        VELMO_AWAIT_SUCCESS(peer.client.closeStream());
         QCOMPARE(peer.client.streamStatus(), RpcStreamStatus::disconnected);
         // The General page hears the end, and may count down, although the server never
         // answered the close.

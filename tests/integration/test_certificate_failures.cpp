@@ -117,7 +117,7 @@ private Q_SLOTS:
         auto updater = std::make_shared<update::Updater>(stack.backend().toString() + u"updates"_s,
                                                          QString(), nullptr);
         updater->setUp();
-        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+        QCOMPARE(test::awaitValue(updater->check(update::Updater::CheckKind::Foreground), 20000),
                  update::Updater::CheckResult::Failed);
         QVERIFY(logged(u"SSL handshake failed"_s));
 

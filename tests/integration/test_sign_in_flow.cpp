@@ -160,7 +160,7 @@ class TestSignInFlow : public QObject {
             std::make_unique<QSettings>(_settingsDir.filePath(u"velmo.ini"_s),
                                         QSettings::IniFormat),
             _secrets);
-        QVERIFY(test::await(_preferences->initialize()).finished);
+        VELMO_AWAIT_SUCCESS(_preferences->initialize());
         _clients = std::make_shared<ServerPodClientProvider>(
             backend.value_or(_stack.backend()).toString(),
             std::make_shared<ServerPodKeyManager>(_preferences));
@@ -179,7 +179,7 @@ class TestSignInFlow : public QObject {
         google.tokenEndpoint = googleUrl.resolved(QUrl(u"/token"_s));
         _browser = std::make_shared<ConsentingBrowser>();
         _google = std::make_shared<GoogleSignInProviderImpl>(google, _browser);
-        QVERIFY(test::await(_google->initialise()).finished);
+        VELMO_AWAIT_SUCCESS(_google->initialise());
         _auth = std::make_shared<AuthRepositoryImpl>(
             _preferences, std::make_shared<AuthApiProviderImpl>(_google), sessions,
             std::make_shared<UserProviderImpl>(_serverPod), []() -> QCoro::Task<core::DeviceInfo> {
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(_preferences->getSession());
         QCOMPARE(_preferences->getUser()->email, QString::fromLatin1(employee));
         QVERIFY(_preferences->isAuthorized());
-        QCOMPARE(*test::await(_auth->isAuthorized()).value, true);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized()), true);
 
         // The preferences file holds the user and the flag, never a token.
         _preferences.reset();
@@ -264,7 +264,7 @@ private Q_SLOTS:
         signIn();
         const auto before = _preferences->getSession()->access();
         _clock->shift = seconds(95);  // 5 s of 100 left: less than a tenth
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), true);
         QVERIFY(_preferences->getSession()->access() != before);
     }
 
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const auto before = _preferences->getSession();
         const auto logBefore = _stack.log().count('\n');
         _clock->shift = hours(24 * 400);
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, false);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), false);
         QCOMPARE(_preferences->getSession(), before);
         QVERIFY(test::finishDetachedTasks());
         QCOMPARE(_stack.log().count('\n'), logBefore);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         build(_stack.keycloak(), QUrl(u"http://127.0.0.1:9/"_s));
         _monitor->report(core::ConnectivityReading::none);
         QVERIFY(_preferences->getSession());
-        QVERIFY(test::await(_auth->logOut(), 20000).finished);
+        VELMO_AWAIT_SUCCESS(_auth->logOut(), 20000);
         QVERIFY(!_preferences->getSession() && !_preferences->getUser());
         QVERIFY(!_preferences->isAuthorized());
     }
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QVERIFY(_preferences->getSession());
         QVERIFY(_preferences->getUser());
         QVERIFY(_preferences->isAuthorized());
-        QCOMPARE(*test::await(_auth->isAuthorized(), 20000).value, true);
+        QCOMPARE(test::awaitValue(_auth->isAuthorized(), 20000), true);
     }
 
     // Sign-in (Google's token, Keycloak's exchange), backend calls, the streaming connection and
@@ -356,13 +356,13 @@ private Q_SLOTS:
         QVERIFY(!test::await(client.openStream()).error);
         QTRY_COMPARE_WITH_TIMEOUT(client.streamStatus(), rpc::RpcStreamStatus::connected, 20000);
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
-        QVERIFY(test::await(client.closeStream()).finished);
+        VELMO_AWAIT_SUCCESS(client.closeStream());
 
         auto updater = std::make_shared<update::Updater>(
             byName(_stack.backend()).toString() + u"updates"_s, QString(), nullptr);
         updater->setUp();
         before = proxy.tunnels().size();
-        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+        QCOMPARE(test::awaitValue(updater->check(update::Updater::CheckKind::Foreground), 20000),
                  update::Updater::CheckResult::UpToDate);
         QCOMPARE(proxy.tunnels().mid(before), QStringList{tunnelTo(_stack.backend())});
         QCOMPARE(proxy.refusals(), 0);

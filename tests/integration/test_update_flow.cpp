@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTemporaryDir downloads;
         updater->setDownloadFolderRoot(downloads.path());
         updater->setUp();
-        QCOMPARE(*test::await(updater->check(update::Updater::CheckKind::Foreground), 20000).value,
+        QCOMPARE(test::awaitValue(updater->check(update::Updater::CheckKind::Foreground), 20000),
                  update::Updater::CheckResult::UpdateAvailable);
         QCOMPARE(prompt->shown.size(), 1u);
         const update::UpdateOffer offer = prompt->shown.front();

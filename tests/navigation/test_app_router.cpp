@@ -42,12 +42,12 @@ private Q_SLOTS:
         QCOMPARE(router.currentRoute(), Route::splash);
         QCOMPARE(stack->currentPage()->objectName(), u"SplashRoute"_s);
 
-        QVERIFY(velmo::test::await(router.goToNonAuthZone()).finished);
+        VELMO_AWAIT_SUCCESS(router.goToNonAuthZone());
         QCOMPARE(router.currentRoute(), Route::signIn);
         QCOMPARE(router.stackDepth(), 1);
         QCOMPARE(livePages(stack), 1);
 
-        QVERIFY(velmo::test::await(router.goToAuthZone()).finished);
+        VELMO_AWAIT_SUCCESS(router.goToAuthZone());
         QCOMPARE(router.currentRoute(), Route::home);
         QCOMPARE(livePages(stack), 1);
     }
@@ -61,9 +61,9 @@ private Q_SLOTS:
         });
         RecordingHost host;
         auto* stack = router.buildNavigator(&host);
-        QVERIFY(velmo::test::await(router.goToNonAuthZone()).finished);
+        VELMO_AWAIT_SUCCESS(router.goToNonAuthZone());
         QPointer<QWidget> first = stack->currentPage();
-        QVERIFY(velmo::test::await(router.goToNonAuthZone()).finished);
+        VELMO_AWAIT_SUCCESS(router.goToNonAuthZone());
         QCOMPARE(built, 2);
         QVERIFY(stack->currentPage() != first.data());
         QTRY_VERIFY(first.isNull());  // the replaced page is destroyed

@@ -263,7 +263,7 @@ private Q_SLOTS:
         auto preferences = std::make_shared<SharedPreferencesProvider>(
             std::make_unique<QSettings>(settingsDir.filePath(u"velmo.ini"_s), QSettings::IniFormat),
             std::make_shared<MemorySecureStore>());
-        QVERIFY(test::await(preferences->initialize()).finished);
+        VELMO_AWAIT_SUCCESS(preferences->initialize());
         auto serverPod = std::make_shared<ServerPodProvider>(
             std::make_shared<ServerPodClientProvider>(
                 _stack.backend().toString(), std::make_shared<ServerPodKeyManager>(preferences)),
@@ -280,7 +280,7 @@ private Q_SLOTS:
         google.tokenEndpoint = _stack.google().resolved(QUrl(u"/token"_s));
         auto googleSignIn = std::make_shared<GoogleSignInProviderImpl>(
             google, std::make_shared<ConsentingBrowser>());
-        QVERIFY(test::await(googleSignIn->initialise()).finished);
+        VELMO_AWAIT_SUCCESS(googleSignIn->initialise());
         auto auth = std::make_shared<AuthRepositoryImpl>(
             preferences, std::make_shared<AuthApiProviderImpl>(googleSignIn), sessions,
             std::make_shared<UserProviderImpl>(serverPod), []() -> QCoro::Task<core::DeviceInfo> {

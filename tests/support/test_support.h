@@ -11,6 +11,9 @@
 
 #include <exception>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -30,6 +33,9 @@ struct Outcome<void> {
     bool finished = false;
 };
 
+// The message of a captured failure, or an empty text.
+QString errorMessage(const std::exception_ptr& error);
+
 namespace detail {
 template <class T>
 QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) {
@@ -47,17 +53,63 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outco
 }  // namespace detail
 
 // Runs the event loop until the task finishes or `timeoutMs` passes. Unlike QCoro::waitFor it
-// does not hang when the task throws.
+// does not hang when the task throws. A task still running after `timeoutMs` fails the test at
+// the call, and its outcome then holds that as its error: checking `!error` checks both that the
+// task finished and that it succeeded.
 template <class T>
-Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000) {
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000,
+                 std::source_location where = std::source_location::current()) {
     auto outcome = std::make_shared<Outcome<T>>();
     [[maybe_unused]] auto running = detail::capture(std::move(task), outcome);
     QDeadlineTimer deadline(timeoutMs);
     while (!outcome->finished && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+    if (!outcome->finished) {
+        const std::string message =
+            "the awaited task did not finish within " + std::to_string(timeoutMs) + " ms";
+        QTest::qFail(message.c_str(), where.file_name(), int(where.line()));
+        Outcome<T> timedOut;
+        timedOut.error = std::make_exception_ptr(std::runtime_error(message));
+        return timedOut;
+    }
     return *outcome;
 }
+
+// The value of a task expected to succeed. When it fails or does not finish, the test fails at
+// the call with the task's error, and a default value stands in for the missing one.
+template <class T>
+T awaitValue(QCoro::Task<T> task, int timeoutMs = 5000,
+             std::source_location where = std::source_location::current()) {
+    auto outcome = await(std::move(task), timeoutMs, where);
+    if (outcome.finished && outcome.error) {
+        const QByteArray message =
+            "the awaited task failed: " + errorMessage(outcome.error).toUtf8();
+        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    }
+    return outcome.value ? std::move(*outcome.value) : T{};
+}
+
+// A task expected to succeed: false, with the test failed at the call, when it failed or did
+// not finish. VELMO_AWAIT_SUCCESS also ends the test function there.
+template <class T>
+bool awaitSuccess(QCoro::Task<T> task, int timeoutMs = 5000,
+                  std::source_location where = std::source_location::current()) {
+    const auto outcome = await(std::move(task), timeoutMs, where);
+    if (outcome.finished && outcome.error) {
+        const QByteArray message =
+            "the awaited task failed: " + errorMessage(outcome.error).toUtf8();
+        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    }
+    return !outcome.error;
+}
+
+#define VELMO_AWAIT_SUCCESS(...)                         \
+    do {                                                 \
+        if (!::velmo::test::awaitSuccess(__VA_ARGS__)) { \
+            return;                                      \
+        }                                                \
+    } while (false)
 
 // Lets the event loop run `turns` times without waiting for new events.
 void spinEventLoop(int turns = 1);
@@ -65,9 +117,6 @@ void spinEventLoop(int turns = 1);
 // Runs the event loop until every detached task has finished (one still suspended when the test
 // ends is reported as a leak); false when some are left after `timeoutMs`.
 bool finishDetachedTasks(int timeoutMs = 5000);
-
-// The message of a captured failure, or an empty text.
-QString errorMessage(const std::exception_ptr& error);
 
 // A token the size of a real Keycloak one (about 1.2 KB): an RS256 header, a payload of the usual
 // claims with "exp" and "iat", a 256-byte signature. `kind` makes tokens differ.

@@ -94,7 +94,7 @@ private Q_SLOTS:
     void identityCombinesNativeSerialAndGatheredHardware() {
         DeviceInfoService::setHardwareInfoSource(std::make_shared<FixedHardware>(
             HardwareInfo{u"4C4C4544-0035"_s, u"Latitude 7440"_s, u"WS-0042"_s}));
-        QVERIFY(velmo::test::await(DeviceInfoService::init()).finished);
+        VELMO_AWAIT_SUCCESS(DeviceInfoService::init());
         useNativeAnswer([] { return QVariantMap{{u"serialNumber"_s, u"SN-1"_s}}; });
         const auto outcome = velmo::test::await(DeviceInfoService::getDeviceInfo());
         QVERIFY(!outcome.error);
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         DeviceInfoService::setHardwareInfoSource(
             std::make_shared<FixedHardware>(HardwareInfo{std::nullopt, u"Model"_s, u"PC"_s}));
-        QVERIFY(velmo::test::await(DeviceInfoService::init()).finished);
+        VELMO_AWAIT_SUCCESS(DeviceInfoService::init());
         outcome = velmo::test::await(DeviceInfoService::getDeviceInfo());
         QVERIFY(!outcome.error);
         QVERIFY(outcome.value->udid.isEmpty());

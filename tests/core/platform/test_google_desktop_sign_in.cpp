@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!_browser->pages.isEmpty());
         QVERIFY(_browser->pages.first().contains("close this tab"));
 
-        QVERIFY(await(_signIn->signOut()).finished);
+        VELMO_AWAIT_SUCCESS(_signIn->signOut());
         QVERIFY(!_signIn->currentUser());
     }
 

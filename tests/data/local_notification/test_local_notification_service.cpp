@@ -70,10 +70,10 @@ private Q_SLOTS:
         locator.registerFactory<DesktopNotifications>(
             [] { return std::make_shared<RecordingNotifications>(); });
         locator.pushNewScope(u"auth"_s, [] { LocalNotificationDI::setup(); });
-        QVERIFY(test::await(locator.allReady()).finished);
+        VELMO_AWAIT_SUCCESS(locator.allReady());
         QVERIFY(locator.isReady<LocalNotificationService>());
         QVERIFY(locator.get<LocalNotificationService>() != nullptr);
-        QVERIFY(test::await(locator.popScope()).finished);
+        VELMO_AWAIT_SUCCESS(locator.popScope());
         QVERIFY(!locator.isRegistered<LocalNotificationService>());
         locator.reset();
     }
