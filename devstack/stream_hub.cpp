@@ -85,6 +85,7 @@ void StreamHub::accept(std::unique_ptr<QWebSocket> owned, qint64 sessionId) {
     auto connection = std::make_shared<Connection>(
         Connection{socket, sessionId, addressText(socket->peerAddress()), false});
     _connections.append(connection);
+    ++_accepted;
 
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& frame) { onFrame(socket, frame); });

@@ -41,6 +41,9 @@ public:
     void setPushing(bool pushStatuses, bool answerPings);
     int pushServerException(int type, const QString& message);
     [[nodiscard]] int count() const { return static_cast<int>(_connections.size()); }
+    // Every connection accepted since the start: a connection that dropped and came back
+    // counts twice, where count() would not tell.
+    [[nodiscard]] int accepted() const { return _accepted; }
 
 private:
     struct Connection {
@@ -56,6 +59,7 @@ private:
 
     Store& _store;
     QList<std::shared_ptr<Connection>> _connections;
+    int _accepted = 0;
     bool _pushStatus = true;
     bool _answerPings = true;
 };

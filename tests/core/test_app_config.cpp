@@ -85,13 +85,15 @@ private Q_SLOTS:
         QVERIFY(config.googleClientSecret.isEmpty());
     }
 
-    // Every address of the file, with each scheme, towards loopback and towards other hosts:
-    // plain http only for a loopback address, WebSocket schemes never (the file holds web
-    // addresses; the streaming one is derived from the backend's).
-    void addressesNeedTlsExceptForLoopback_data() {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("accepted");
+    // Every rule of the file, as edits of a valid one: accepted, or refused with the field named
+    // and never with a secret's value.
+    void editsOfAValidFile_data() {
+        QTest::addColumn<QJsonObject>("edits");  // null: the field left out
+        QTest::addColumn<QString>("named");      // empty: accepted
+
+        // Every address, with each scheme, towards loopback and towards other hosts: plain http
+        // only for a loopback address, WebSocket schemes never (the file holds web addresses;
+        // the streaming one is derived from the backend's).
         const QStringList fields{u"backendBaseUrl"_s, u"keycloakBaseUrl"_s, u"updateFeedBaseUrl"_s,
                                  u"googleAuthorizationEndpoint"_s, u"googleTokenEndpoint"_s};
         const QList<std::pair<QString, bool>> hosts{{u"127.0.0.1:8787"_s, true},
@@ -107,88 +109,89 @@ private Q_SLOTS:
                     const bool accepted = scheme == u"https"_s || (scheme == u"http"_s && loopback);
                     const QString url = scheme + u"://"_s + host + u"/x"_s;
                     QTest::addRow("%s %s", qPrintable(field), qPrintable(url))
-                        << field << url << accepted;
+                        << QJsonObject{{field, url}} << (accepted ? QString() : field);
                 }
             }
         }
-    }
-    void addressesNeedTlsExceptForLoopback() {
-        QFETCH(QString, field);
-        QFETCH(QString, url);
-        QFETCH(bool, accepted);
-        auto object = valid();
-        object[field] = url;
-        try {
-            (void)AppConfig::fromJson(QJsonDocument(object).toJson());
-            QVERIFY2(accepted, "a cleartext or non-web address was accepted");
-        } catch (const std::invalid_argument& error) {
-            QVERIFY2(!accepted, error.what());
-            QVERIFY(QString::fromUtf8(error.what()).contains(field));
-        }
-    }
 
-    // An update feed comes with the key its installers are checked against.
-    void updateFeedNeedsAPublicKey_data() {
-        QTest::addColumn<QString>("feed");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("accepted");
+        // An update feed comes with the key its installers are checked against.
         const QString feed = u"https://updates.example.com/velmo"_s;
         const QString key = u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TPyTk="_s;
-        QTest::newRow("feed with key") << feed << key << true;
-        QTest::newRow("feed without key") << feed << u""_s << false;
-        QTest::newRow("no feed, no key") << u""_s << u""_s << true;
+        const auto update = [](const QString& feed, const QString& key) {
+            return QJsonObject{{u"updateFeedBaseUrl"_s, feed}, {u"updatePublicKey"_s, key}};
+        };
+        const QString keyNamed = u"updatePublicKey"_s;
+        QTest::newRow("feed with key") << update(feed, key) << QString();
+        QTest::newRow("feed without key") << update(feed, u""_s) << keyNamed;
+        QTest::newRow("no feed, no key") << update(u""_s, u""_s) << QString();
         QTest::newRow("key too short")
-            << feed << u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TP"_s << false;
-        QTest::newRow("not base64") << feed << u"<release key>"_s << false;
+            << update(feed, u"HdmTMqA55Aef7GKbtqFqoi+1Y2MMOMJMHY4t58TP"_s) << keyNamed;
+        QTest::newRow("key not base64") << update(feed, u"<release key>"_s) << keyNamed;
+
+        // Google's endpoints need the client secret; a look-alike host is not Google's.
+        const QString auth = u"https://accounts.google.com/o/oauth2/v2/auth"_s;
+        const QString token = u"https://oauth2.googleapis.com/token"_s;
+        const auto google = [](const QString& auth, const QString& token, const QString& secret) {
+            return QJsonObject{{u"googleAuthorizationEndpoint"_s, auth},
+                               {u"googleTokenEndpoint"_s, token},
+                               {u"googleClientSecret"_s, secret}};
+        };
+        const QString secretNamed = u"googleClientSecret"_s;
+        QTest::newRow("google without secret") << google(auth, token, u""_s) << secretNamed;
+        QTest::newRow("google with secret") << google(auth, token, u"GOCSPX-x"_s) << QString();
+        QTest::newRow("google token endpoint only")
+            << google(u"https://sso.example.com/auth"_s, token, u""_s) << secretNamed;
+        QTest::newRow("look-alike host")
+            << google(u"https://accounts.google.com.example.com/auth"_s,
+                      u"https://notgoogleapis.com/token"_s, u""_s)
+            << QString();
+
+        // Values of the wrong kind.
+        const auto one = [](const QString& field, const QJsonValue& value) {
+            return QJsonObject{{field, value}};
+        };
+        QTest::newRow("missing backend")
+            << one(u"backendBaseUrl"_s, QJsonValue::Null) << u"backendBaseUrl"_s;
+        QTest::newRow("relative backend")
+            << one(u"backendBaseUrl"_s, u"api/"_s) << u"backendBaseUrl"_s;
+        QTest::newRow("keycloak trailing slash")
+            << one(u"keycloakBaseUrl"_s, u"https://id.example.com/"_s) << u"keycloakBaseUrl"_s;
+        QTest::newRow("secret not a uuid")
+            << one(u"keycloakClientSecret"_s, u"s3cr3t-value"_s) << u"keycloakClientSecret"_s;
+        QTest::newRow("client id a number") << one(u"googleClientId"_s, 42) << u"googleClientId"_s;
+        QTest::newRow("client id a placeholder")
+            << one(u"googleClientId"_s, u"<client id>.apps.googleusercontent.com"_s)
+            << u"googleClientId"_s;
+        QTest::newRow("client secret a placeholder")
+            << one(u"googleClientSecret"_s, u"<s3cr3t>"_s) << u"googleClientSecret"_s;
     }
-    void updateFeedNeedsAPublicKey() {
-        QFETCH(QString, feed);
-        QFETCH(QString, key);
-        QFETCH(bool, accepted);
+    void editsOfAValidFile() {
+        QFETCH(QJsonObject, edits);
+        QFETCH(QString, named);
         auto object = valid();
-        object[u"updateFeedBaseUrl"_s] = feed;
-        object[u"updatePublicKey"_s] = key;
+        for (auto it = edits.begin(); it != edits.end(); ++it) {
+            if (it.value().isNull()) {
+                object.remove(it.key());
+            } else {
+                object[it.key()] = it.value();
+            }
+        }
         try {
             const auto config = AppConfig::fromJson(QJsonDocument(object).toJson());
-            QVERIFY(accepted);
-            QCOMPARE(config.updatePublicKey, key);
+            QVERIFY2(named.isEmpty(), "accepted");
+            // What was accepted is what is used.
+            QCOMPARE(config.updatePublicKey, object.value(u"updatePublicKey"_s).toString());
+            QCOMPARE(config.googleClientSecret, object.value(u"googleClientSecret"_s).toString());
         } catch (const std::invalid_argument& error) {
-            QVERIFY2(!accepted, error.what());
-            QVERIFY(QString::fromUtf8(error.what()).contains(u"updatePublicKey"_s));
+            const auto message = QString::fromUtf8(error.what());
+            QVERIFY2(!named.isEmpty(), qPrintable(message));
+            QVERIFY2(message.contains(named), qPrintable(message));
+            QVERIFY(!message.contains(u"s3cr3t"_s));
         }
     }
 
-    void googleEndpointsNeedTheClientSecret_data() {
-        QTest::addColumn<QString>("authorization");
-        QTest::addColumn<QString>("token");
-        QTest::addColumn<QString>("secret");
-        QTest::addColumn<bool>("accepted");
-        const QString auth = u"https://accounts.google.com/o/oauth2/v2/auth"_s;
-        const QString token = u"https://oauth2.googleapis.com/token"_s;
-        QTest::newRow("google without secret") << auth << token << u""_s << false;
-        QTest::newRow("google with secret") << auth << token << u"GOCSPX-x"_s << true;
-        QTest::newRow("google token endpoint only")
-            << u"https://sso.example.com/auth"_s << token << u""_s << false;
-        QTest::newRow("look-alike host") << u"https://accounts.google.com.example.com/auth"_s
-                                         << u"https://notgoogleapis.com/token"_s << u""_s << true;
-    }
-    void googleEndpointsNeedTheClientSecret() {
-        QFETCH(QString, authorization);
-        QFETCH(QString, token);
-        QFETCH(QString, secret);
-        QFETCH(bool, accepted);
-        auto object = valid();
-        object[u"googleAuthorizationEndpoint"_s] = authorization;
-        object[u"googleTokenEndpoint"_s] = token;
-        object[u"googleClientSecret"_s] = secret;
-        try {
-            const auto config = AppConfig::fromJson(QJsonDocument(object).toJson());
-            QVERIFY(accepted);
-            QCOMPARE(config.googleClientSecret, secret);
-        } catch (const std::invalid_argument& error) {
-            QVERIFY2(!accepted, error.what());
-            QVERIFY(QString::fromUtf8(error.what()).contains(u"googleClientSecret"_s));
-        }
+    void aFileThatIsNotAnObjectIsRefused() {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)AppConfig::fromJson("[1, 2]"));
     }
 
     // The company template is refused as it is, for each placeholder on its own, and accepted
@@ -220,42 +223,6 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                      (void)AppConfig::fromJson(QJsonDocument(left).toJson()));
         }
-    }
-
-    void badFileIsRefused_data() {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::newRow("missing backend")
-            << u"backendBaseUrl"_s << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("relative backend") << u"backendBaseUrl"_s << QJsonValue(u"api/"_s);
-        QTest::newRow("keycloak trailing slash")
-            << u"keycloakBaseUrl"_s << QJsonValue(u"https://id.example.com/"_s);
-        QTest::newRow("secret not a uuid")
-            << u"keycloakClientSecret"_s << QJsonValue(u"s3cr3t-value"_s);
-        QTest::newRow("client id a number") << u"googleClientId"_s << QJsonValue(42);
-        QTest::newRow("client id a placeholder")
-            << u"googleClientId"_s << QJsonValue(u"<client id>.apps.googleusercontent.com"_s);
-        QTest::newRow("client secret a placeholder")
-            << u"googleClientSecret"_s << QJsonValue(u"<s3cr3t>"_s);
-    }
-    void badFileIsRefused() {
-        QFETCH(QString, field);
-        QFETCH(QJsonValue, value);
-        auto object = valid();
-        if (value.isUndefined()) {
-            object.remove(field);
-        } else {
-            object[field] = value;
-        }
-        try {
-            (void)AppConfig::fromJson(QJsonDocument(object).toJson());
-            QFAIL("expected a failure");
-        } catch (const std::invalid_argument& error) {
-            const auto message = QString::fromUtf8(error.what());
-            QVERIFY2(message.contains(field), qPrintable(message));
-            QVERIFY(!message.contains(u"s3cr3t"_s));
-        }
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)AppConfig::fromJson("[1, 2]"));
     }
 
     // Text that is not JSON, and text that QJsonDocument read but the strict reader refuses:

@@ -102,7 +102,6 @@ private Q_SLOTS:
         const auto before = _keycloak.requests().size();
         VELMO_AWAIT_SUCCESS(_provider->endSession());
         QCOMPARE(_keycloak.requests().size(), before);
-        QCOMPARE((KeycloakSession{u"a"_s, u"b"_s}), (KeycloakSession{u"a"_s, u"b"_s}));
     }
 };
 

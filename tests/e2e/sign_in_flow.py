@@ -115,12 +115,16 @@ class Run:
             self.tray.stop()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def streaming_connections(self) -> int:
-        """How many streaming connections the stand-in backend holds open."""
+    def streams(self) -> dict:
+        """The stand-in backend's streaming connections: open now, and accepted since its start."""
         context = ssl.create_default_context(cafile=self.authority)
         with urllib.request.urlopen("https://127.0.0.1:8787/_control/streams",
                                     context=context, timeout=10) as answer:
-            return json.load(answer)["connections"]
+            return json.load(answer)
+
+    def streaming_connections(self) -> int:
+        """How many streaming connections the stand-in backend holds open."""
+        return self.streams()["connections"]
 
     # --- the desktop around the window ---------------------------------------------------------
 
@@ -357,6 +361,7 @@ class Run:
         self.sign_in_page("e2e-signed-out-by-keyboard")
 
     def close_to_tray(self) -> None:
+        accepted = self.streams()["accepted"]
         self.close_window()
         self.tray.wait_for_notification(TIMEOUT, summary="Velmo is still running")
         self.wait_for("the window to go", lambda: not self.window_showing())
@@ -364,8 +369,12 @@ class Run:
         time.sleep(6)
         if self.app.poll() is not None:
             raise Failure(f"closing the window ended Velmo ({self.app.returncode})")
-        if self.streaming_connections() != 1:
-            raise Failure("the streaming connection did not stay up with the window closed")
+        # The same one: a connection that dropped and came back would also leave one open.
+        streams = self.streams()
+        if streams["connections"] != 1 or streams["accepted"] != accepted:
+            raise Failure("the streaming connection did not stay up with the window closed "
+                          f"({streams['connections']} open, {streams['accepted'] - accepted} "
+                          "opened since)")
 
     def quit_from_tray(self) -> None:
         item = self.tray_item()

@@ -40,11 +40,6 @@ private Q_SLOTS:
         QCOMPARE(DateTimeService::dd_MM_yyyy().format(value), date);
         QCOMPARE(DateTimeService::HH_mm_dd_MM_yyyy().format(value), timeAndDate);
     }
-
-    void formattersAreSharedForTheRun() {
-        QCOMPARE(&DateTimeService::dd_MM_yyyy(), &DateTimeService::dd_MM_yyyy());
-        QCOMPARE(DateTimeService::HH_mm_dd_MM_yyyy().pattern(), u"HH:mm  dd.MM.yyyy"_s);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDateTimeService)

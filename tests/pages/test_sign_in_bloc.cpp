@@ -135,24 +135,38 @@ private Q_SLOTS:
         QCOMPARE(_log->calls, QStringList{u"signIn"_s});
     }
 
-    void tryingAgainCallsOffTheRunningSignIn_data() {
+    // Trying again and leaving the page both call the running attempt off: it ends, or its late
+    // success is ignored; either way nothing follows from it.
+    void callingOffTheRunningSignIn_data() {
+        QTest::addColumn<bool>("leavePage");  // else "Try again"
         QTest::addColumn<bool>("honourCancel");
-        QTest::newRow("it ends") << true;
-        QTest::newRow("its late success is ignored") << false;
+        QTest::addColumn<QList<bool>>("states");
+        QTest::newRow("try again: it ends") << false << true << QList<bool>{false, true, false};
+        QTest::newRow("try again: its late success is ignored")
+            << false << false << QList<bool>{false, true, false};
+        QTest::newRow("leave the page: it ends") << true << true << QList<bool>{false, true};
+        QTest::newRow("leave the page: its late success is ignored")
+            << true << false << QList<bool>{false, true};
     }
 
-    void tryingAgainCallsOffTheRunningSignIn() {
+    void callingOffTheRunningSignIn() {
+        QFETCH(bool, leavePage);
         QFETCH(bool, honourCancel);
+        QFETCH(QList<bool>, states);
         _auth->honourCancel = honourCancel;
         _auth->signInDuration = 100ms;
         auto bloc = makeBloc();
         bloc->signInAction();
-        bloc->goBackToTryAgain();
-        QCOMPARE(_states, (QList<bool>{false, true, false}));
+        if (leavePage) {
+            bloc->close();
+        } else {
+            bloc->goBackToTryAgain();
+        }
+        QCOMPARE(_states, states);
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
         QVERIFY(test::finishDetachedTasks());  // the called-off attempt has ended
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
-        QCOMPARE(_states, (QList<bool>{false, true, false}));
+        QCOMPARE(_states, states);
         QCOMPARE(_router->popupCount(), 0);
     }
 
@@ -177,16 +191,6 @@ private Q_SLOTS:
         bloc->signInAction();
         QTRY_COMPARE(_states, (QList<bool>{false, true, false}));
         QCOMPARE(_router->popupCount(), 0);
-    }
-
-    void leavingThePageCallsOffTheRunningSignIn() {
-        _auth->signInDuration = 100ms;
-        auto bloc = makeBloc();
-        bloc->signInAction();
-        bloc->close();
-        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
-        QVERIFY(test::finishDetachedTasks());  // the called-off attempt has ended
-        QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"cancelSignIn"_s}));
     }
 
     void popupFailureStillResetsTheState() {

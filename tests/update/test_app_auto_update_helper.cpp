@@ -14,47 +14,58 @@ class TestAppAutoUpdateHelper : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // One folder per platform: a Linux build never reads the Windows feed, so it is never
+    // offered a Windows installer.
     void buildsFeedAddress_data() {
         QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("system");
         QTest::addColumn<QString>("feed");
-        QTest::newRow("path") << u"https://updates.example.com/updates/dev"_s
+        const int windows = int(OperatingSystem::windows);
+        QTest::newRow("path") << u"https://updates.example.com/updates/dev"_s << windows
                               << u"https://updates.example.com/updates/dev/windows/appcast.xml"_s;
+        QTest::newRow("linux") << u"https://updates.example.com/updates"_s
+                               << int(OperatingSystem::linux)
+                               << u"https://updates.example.com/updates/linux/appcast.xml"_s;
+        QTest::newRow("macos") << u"https://updates.example.com/updates"_s
+                               << int(OperatingSystem::macos)
+                               << u"https://updates.example.com/updates/macos/appcast.xml"_s;
         QTest::newRow("trailing slash keeps its empty segment")
-            << u"https://updates.example.com/updates/dev/"_s
+            << u"https://updates.example.com/updates/dev/"_s << windows
             << u"https://updates.example.com/updates/dev//windows/appcast.xml"_s;
-        QTest::newRow("empty path") << u"https://updates.example.com"_s
+        QTest::newRow("empty path") << u"https://updates.example.com"_s << windows
                                     << u"https://updates.example.com/windows/appcast.xml"_s;
-        QTest::newRow("root path") << u"https://updates.example.com/"_s
+        QTest::newRow("root path") << u"https://updates.example.com/"_s << windows
                                    << u"https://updates.example.com/windows/appcast.xml"_s;
         // The port is where the feed server listens, so it stays.
-        QTest::newRow("port") << u"http://127.0.0.1:8787/updates"_s
+        QTest::newRow("port") << u"http://127.0.0.1:8787/updates"_s << windows
                               << u"http://127.0.0.1:8787/updates/windows/appcast.xml"_s;
         QTest::newRow("user info, query and fragment dropped")
-            << u"https://user:pw@updates.example.com/a/b?channel=beta#top"_s
+            << u"https://user:pw@updates.example.com/a/b?channel=beta#top"_s << windows
             << u"https://updates.example.com/a/b/windows/appcast.xml"_s;
         QTest::newRow("encoded segment kept")
-            << u"https://example.com/my%20app/feeds"_s
+            << u"https://example.com/my%20app/feeds"_s << windows
             << u"https://example.com/my%20app/feeds/windows/appcast.xml"_s;
     }
     void buildsFeedAddress() {
         QFETCH(QString, base);
+        QFETCH(int, system);
         QFETCH(QString, feed);
-        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::windows)
+        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem(system))
                      .toString(QUrl::FullyEncoded),
                  feed);
     }
 
-    // A Linux build never reads the Windows feed, so it is never offered a Windows installer.
-    void eachPlatformReadsItsOwnFeed() {
-        const QString base = u"https://updates.example.com/updates"_s;
+    // Unless told otherwise, a build reads its own platform's feed.
+    void aBuildReadsItsOwnPlatformsFeed() {
+#ifdef Q_OS_WIN
+        const QString own = u"https://updates.example.com/updates/windows/appcast.xml"_s;
+#else
+        const QString own = u"https://updates.example.com/updates/linux/appcast.xml"_s;
+#endif
         QCOMPARE(
-            AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::linux).toString(),
-            u"https://updates.example.com/updates/linux/appcast.xml"_s);
-        QCOMPARE(
-            AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base, OperatingSystem::macos).toString(),
-            u"https://updates.example.com/updates/macos/appcast.xml"_s);
-        QCOMPARE(AppAutoUpdateHelper::addFeedFilePathToFeedUrl(base).toString(),
-                 base + u"/"_s + AppAutoUpdateHelper::feedFilePath(currentOperatingSystem()));
+            AppAutoUpdateHelper::addFeedFilePathToFeedUrl(u"https://updates.example.com/updates"_s)
+                .toString(),
+            own);
     }
 
     void refusesAnAddressThatDoesNotParse_data() {

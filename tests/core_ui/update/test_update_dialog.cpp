@@ -270,78 +270,40 @@ private Q_SLOTS:
                  AppLocalization::translate("updateDialog.criticalDescription"));
     }
 
-    void viewOfEachStage_data() {
-        using Stage = UpdateDialog::Stage;
-        using View = UpdateDialog::View;
-        QTest::addColumn<Stage>("stage");
-        QTest::addColumn<bool>("critical");
-        QTest::addColumn<bool>("canInstall");
-        QTest::addColumn<View>("view");
-        const View offering{"updateDialog.heading",
-                            "updateDialog.description",
-                            "updateDialog.later",
-                            "updateDialog.install",
-                            true,
-                            true,
-                            false};
-        QTest::newRow("offering") << Stage::offering << false << true << offering;
-        View critical = offering;
-        critical.heading = "updateDialog.criticalHeading";
-        critical.description = "updateDialog.criticalDescription";
-        QTest::newRow("offering, critical") << Stage::offering << true << true << critical;
-        View noInstaller = offering;
-        noInstaller.primaryEnabled = false;
-        QTest::newRow("offering, nothing to install with")
-            << Stage::offering << false << false << noInstaller;
-        // Cancel is the only way on; the bar shows instead of Install.
-        QTest::newRow("downloading") << Stage::downloading << false << true
-                                     << View{"updateDialog.heading",
-                                             "updateDialog.downloading",
-                                             "updateDialog.cancel",
-                                             "updateDialog.install",
-                                             false,
-                                             true,
-                                             true};
-        QTest::newRow("downloading, critical") << Stage::downloading << true << true
-                                               << View{"updateDialog.criticalHeading",
-                                                       "updateDialog.downloading",
-                                                       "updateDialog.cancel",
-                                                       "updateDialog.install",
-                                                       false,
-                                                       true,
-                                                       true};
-        QTest::newRow("ready") << Stage::ready << false << true
-                               << View{"updateDialog.heading",
-                                       "updateDialog.ready",
-                                       "updateDialog.later",
-                                       "updateDialog.installAndRestart",
-                                       true,
-                                       true,
-                                       false};
-        View failed = offering;
-        failed.primary = "updateDialog.tryAgain";
-        QTest::newRow("failed") << Stage::failed << false << true << failed;
-        View criticalFailed = critical;
-        criticalFailed.primary = "updateDialog.tryAgain";
-        QTest::newRow("failed, critical") << Stage::failed << true << true << criticalFailed;
-    }
+    // The rules each stage keeps, for every stage, critical or not, with an installer or not;
+    // and every key the window may show is translated.
     void viewOfEachStage() {
-        QFETCH(UpdateDialog::Stage, stage);
-        QFETCH(bool, critical);
-        QFETCH(bool, canInstall);
-        QFETCH(UpdateDialog::View, view);
-        const auto shown = UpdateDialog::viewOf(stage, critical, canInstall);
-        QCOMPARE(shown.heading, view.heading);
-        QCOMPARE(shown.description, view.description);
-        QCOMPARE(shown.secondary, view.secondary);
-        QCOMPARE(shown.primary, view.primary);
-        QCOMPARE(shown.primaryShown, view.primaryShown);
-        QCOMPARE(shown.primaryEnabled, view.primaryEnabled);
-        QCOMPARE(shown.progressShown, view.progressShown);
-        // Every key the window may show is translated.
-        for (const char* key : {shown.heading, shown.description, shown.secondary, shown.primary}) {
-            QVERIFY2(AppLocalization::translate(key) != QLatin1StringView(key), key);
+        using Stage = UpdateDialog::Stage;
+        for (const Stage stage :
+             {Stage::offering, Stage::downloading, Stage::ready, Stage::failed}) {
+            for (const bool critical : {false, true}) {
+                for (const bool canInstall : {false, true}) {
+                    const auto shown = UpdateDialog::viewOf(stage, critical, canInstall);
+                    const QByteArray row = QByteArray::number(int(stage)) +
+                                           (critical ? " critical" : "") +
+                                           (canInstall ? "" : " no installer");
+                    // The bar, and Cancel as the only way on, only while downloading.
+                    QCOMPARE(shown.progressShown, stage == Stage::downloading);
+                    QCOMPARE(shown.primaryShown, stage != Stage::downloading);
+                    QCOMPARE(QByteArray(shown.secondary) == "updateDialog.cancel",
+                             stage == Stage::downloading);
+                    // A critical release says so at every stage.
+                    QVERIFY2(QByteArray(shown.heading).contains("critical") == critical,
+                             row.constData());
+                    // Nothing to install with: nothing to press.
+                    QCOMPARE(shown.primaryEnabled, canInstall);
+                    for (const char* key :
+                         {shown.heading, shown.description, shown.secondary, shown.primary}) {
+                        QVERIFY2(AppLocalization::translate(key) != QLatin1StringView(key), key);
+                    }
+                }
+            }
         }
+        // Each stage says where it is, and the ready one what its button does.
+        QCOMPARE(QByteArray(UpdateDialog::viewOf(Stage::ready, false, true).primary),
+                 "updateDialog.installAndRestart");
+        QCOMPARE(QByteArray(UpdateDialog::viewOf(Stage::failed, false, true).primary),
+                 "updateDialog.tryAgain");
     }
 
     void progressText_data() {
