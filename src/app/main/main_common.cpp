@@ -9,6 +9,7 @@
 #include "app/presence/desktop_controls.h"
 #include "app/presence/diagnostics_text.h"
 #include "app/presence/tray_presence.h"
+#include "app/presence/update_notice.h"
 #include "core/async/tasks.h"
 #include "core/config/app_config.h"
 #include "core/crash/crash_reports.h"
@@ -37,7 +38,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
@@ -52,18 +52,12 @@ public:
         : _prompt(std::move(prompt)), _presence(&presence) {}
 
     void showUpdate(const update::UpdateOffer& offer) override {
-        const auto& release = offer.release;
         if (_presence) {
-            // The version comes from the feed, and some notification servers read markup: only
-            // the characters a version is written with reach them.
-            QString version =
-                release.displayVersion.isEmpty() ? release.version : release.displayVersion;
-            version.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z._+ -]")));
             _presence->notify(
                 data::NotificationKind::updateAvailable,
                 core::AppLocalization::translate("notifications.updateAvailable.title"),
                 core::AppLocalization::translate("notifications.updateAvailable.body")
-                    .arg(version));
+                    .arg(noticeVersion(offer.release)));
         }
         _prompt->showUpdate(offer);
     }
