@@ -1,13 +1,15 @@
 // Sign-out: clean-up in the background, the signed-in scope popped once after 100 ms, then the
 // sign-in page; overlapping sign-outs merge into one.
-#include "core/async/tasks.h"
+#include "core/async/next_emission.h"
 #include "core/di/scope/app_scopes.h"
 #include "core/di/service_locator.h"
 #include "domain/auth/use_cases/auth_use_cases.h"
+#include "support/manual_clock.h"
 #include "support/recording_navigation.h"
 #include "support/test_support.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace velmo;
 using namespace velmo::domain;
@@ -23,13 +25,15 @@ public:
     QCoro::Task<bool> isAuthorized() override { co_return true; }
     QCoro::Task<void> logOut() override {
         ++logOuts;
-        co_await core::delay(300ms);  // a slow backend: the page must not wait for it
+        // A slow backend, done when the test says: the page must not wait for it.
+        co_await core::NextEmission(&backendAnswers, &QTimer::timeout);
         ++cleanedUp;
     }
     void cancelSignIn() override {}
     bool takeSignInNotSavedNotice() override { return false; }
     int logOuts = 0;
     int cleanedUp = 0;
+    QTimer backendAnswers;
 };
 
 }  // namespace
@@ -41,12 +45,19 @@ class TestLogOutUseCase : public QObject {
     std::shared_ptr<core::AppScopes> _scopes;
     std::shared_ptr<RecordingAuthRepository> _repository;
     std::shared_ptr<test::RecordingNavigation> _navigation;
+    std::shared_ptr<test::ManualClock> _clock;
+
+    void answerTheBackend() {
+        _repository->backendAnswers.setSingleShot(true);
+        _repository->backendAnswers.start(0);
+    }
 
 private Q_SLOTS:
     void init() {
         _locator.reset();
         _repository = std::make_shared<RecordingAuthRepository>();
         _navigation = std::make_shared<test::RecordingNavigation>();
+        _clock = std::make_shared<test::ManualClock>();
         _scopes = std::make_shared<core::AppScopes>(
             std::vector<core::AppScope>{
                 {core::AppScopeType::preAuth,
@@ -54,8 +65,8 @@ private Q_SLOTS:
                  {}},
                 {core::AppScopeType::auth,
                  [this] {
-                     _locator.registerSingleton<LogOutUseCase>(
-                         std::make_shared<LogOutUseCase>(_repository, _navigation, _scopes));
+                     _locator.registerSingleton<LogOutUseCase>(std::make_shared<LogOutUseCase>(
+                         _repository, _navigation, _scopes, _clock));
                  },
                  {}}},
             _locator);
@@ -66,15 +77,18 @@ private Q_SLOTS:
     void popsAfterTheDelayWithoutWaitingForTheCleanUp() {
         auto useCase = _locator.get<LogOutUseCase>();
         auto signingOut = useCase->execute(domain::noParams);
-        // Nothing is popped at once: the delay comes first.
+        // Nothing is popped before the delay has passed.
+        _clock->advance(LogOutUseCase::popDelay - 1ms);
+        test::spinEventLoop(3);
         QVERIFY(_scopes->topScopeType() == core::AppScopeType::auth);
-        const auto outcome = test::await(std::move(signingOut));
-        QVERIFY(outcome.finished && !outcome.error);
+        _clock->advance(1ms);
+        VELMO_AWAIT_SUCCESS(std::move(signingOut));
         QCOMPARE(_repository->logOuts, 1);
         QCOMPARE(_repository->cleanedUp, 0);  // still running in the background
         QVERIFY(!_locator.isRegistered<LogOutUseCase>());
         QVERIFY(_locator.isRegistered<Marker>());
         QTRY_COMPARE(_navigation->signInPages, 1);
+        answerTheBackend();
         QTRY_COMPARE(_repository->cleanedUp, 1);
     }
 
@@ -90,11 +104,13 @@ private Q_SLOTS:
             VELMO_AWAIT_SUCCESS(useCase->execute(domain::noParams));
         }
         useCase.reset();  // the scope's reference is the only one left
+        _clock->advance(LogOutUseCase::popDelay);
         QTRY_VERIFY(first->finished);
         QCOMPARE(_locator.scopeCount(), 2);  // base and pre-authorisation remain
         QVERIFY(_locator.isRegistered<Marker>());
         QTRY_COMPARE(_navigation->signInPages, 1);
         QCOMPARE(_repository->logOuts, 1);
+        answerTheBackend();
         QTRY_COMPARE(_repository->cleanedUp, 1);
         QCOMPARE(_locator.scopeCount(), 2);
     }

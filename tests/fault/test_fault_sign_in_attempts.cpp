@@ -70,14 +70,19 @@ private Q_SLOTS:
         test::registerUseCase<domain::TakeSignInNotSavedNoticeUseCase>(auth);
 
         auto bloc = pages::SignInBloc::create();
+        // The first attempt ends after the second: the clock says when.
+        const auto attempts = std::make_shared<test::ManualClock>();
+        auth->clock = attempts;
         auth->signInDuration = 300ms;
         bloc->signInAction();
         QTRY_COMPARE(log->calls.size(), 1);
         auth->signInDuration = 20ms;
         bloc->signInAction();
+        attempts->advance(20ms);
         QTRY_COMPARE(log->calls.count(u"home"_s), 1);
         QVERIFY(!scopes->pushAuth());  // a second push (a late start-up decision, say) is refused
-        QTRY_COMPARE(log->calls.count(u"signIn"_s), 2);
+        QCOMPARE(log->calls.count(u"signIn"_s), 2);
+        attempts->advance(280ms);
         // Both attempts over, and what the first one's end set going has run.
         QTRY_COMPARE(auth->finishedAttempts, 2);
         test::spinEventLoop(5);

@@ -64,7 +64,11 @@ public:
         _log->calls << QStringLiteral("signIn");
         const auto failure = signInFailure;
         const int attempt = ++_attempts;
-        co_await core::delay(signInDuration);
+        if (clock) {
+            co_await core::delay(signInDuration, *clock);
+        } else {
+            co_await core::delay(signInDuration);
+        }
         ++finishedAttempts;
         if (attempt <= _cancelledUpTo && honourCancel) {
             throw core::OperationCancelledException();
@@ -93,6 +97,8 @@ public:
     bool honourCancel = true;
     std::exception_ptr signInFailure;
     std::chrono::milliseconds signInDuration{10};
+    // With a clock, an attempt takes signInDuration on it: tests that order attempts move it.
+    std::shared_ptr<const core::Clock> clock;
     // Attempts whose wait is over, whatever they then gave.
     int finishedAttempts = 0;
 

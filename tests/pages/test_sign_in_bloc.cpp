@@ -7,6 +7,7 @@
 #include "core/localization/app_localization.h"
 #include "page_fakes.h"
 #include "pages/auth/bloc/sign_in_bloc.h"
+#include "support/manual_clock.h"
 #include "support/test_support.h"
 
 #include <QClipboard>
@@ -172,6 +173,8 @@ private Q_SLOTS:
 
     void aNewAttemptReplacesTheRunningOne() {
         // The first attempt's result arrives after the second's: only the second counts.
+        const auto clock = std::make_shared<test::ManualClock>();
+        _auth->clock = clock;
         _auth->honourCancel = false;
         _auth->signInDuration = 200ms;
         auto bloc = makeBloc();
@@ -179,8 +182,11 @@ private Q_SLOTS:
         QTRY_COMPARE(_log->calls.size(), 1);
         _auth->signInDuration = 20ms;
         bloc->signInAction();
+        clock->advance(20ms);
         QTRY_COMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
+        clock->advance(180ms);
         QVERIFY(test::finishDetachedTasks());  // the first attempt has ended
+        QCOMPARE(_auth->finishedAttempts, 2);
         QCOMPARE(_log->calls, (QStringList{u"signIn"_s, u"signIn"_s, u"authScope"_s}));
         QCOMPARE(_states, (QList<bool>{false, true, true, false}));
     }

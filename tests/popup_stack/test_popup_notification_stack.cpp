@@ -109,9 +109,16 @@ private Q_SLOTS:
     }
 
     void unattendedCardExpiresAndPanelSlidesOut() {
+        auto clock = std::make_shared<velmo::test::ManualClock>();
+        _stack->setClock(clock);
         _stack->setItemLifetime(300ms);
         const QString uuid = add(QStringLiteral("one"));
-        QTRY_VERIFY_WITH_TIMEOUT(_stack->items().isEmpty(), 2000);
+        QTRY_COMPARE(_stack->panelValue(), 1.0);  // slid in
+        clock->advance(299ms);
+        QCoreApplication::processEvents();
+        QVERIFY(_stack->items().where(uuid));
+        clock->advance(1ms);
+        QTRY_VERIFY(_stack->items().isEmpty());
         QVERIFY(!_stack->slotOf(uuid));
         // Leaving with the animated removal while the panel slides out.
         QCOMPARE(_stack->list()->slots().size(), 1);

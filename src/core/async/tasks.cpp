@@ -22,6 +22,13 @@ QCoro::Task<void> delay(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
+QCoro::Task<void> delay(std::chrono::milliseconds duration, const Clock& clock) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    const auto timer = clock.startTimer(duration, [&wake] { wake.start(0); });
+    co_await NextEmission(&wake, &QTimer::timeout);
+}
+
 namespace {
 
 int unfinished = 0;

@@ -8,8 +8,13 @@
 
 namespace velmo::core {
 
+class Clock;
+
 // Resumes after `duration` of event-loop time.
 QCoro::Task<void> delay(std::chrono::milliseconds duration);
+// Resumes after `duration` on `clock`, which must outlive the wait (a test's clock moves only
+// when the test moves it).
+QCoro::Task<void> delay(std::chrono::milliseconds duration, const Clock& clock);
 
 // Lets the task run to completion on its own. `what` names it in the log if it fails.
 void runDetached(QCoro::Task<void> task, const char* what);

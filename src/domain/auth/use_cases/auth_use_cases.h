@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/di/scope/app_scopes.h"
+#include "core/utilities/clock.h"
 #include "domain/auth/auth_navigation.h"
 #include "domain/auth/repository/auth_repository.h"
 #include "domain/use_case.h"
@@ -80,10 +81,12 @@ public:
 
     LogOutUseCase(std::shared_ptr<AuthRepository> repository,
                   std::shared_ptr<domain::AuthNavigation> navigation,
-                  std::shared_ptr<core::AppScopes> scopes)
+                  std::shared_ptr<core::AppScopes> scopes,
+                  std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>())
         : _repository(std::move(repository)),
           _navigation(std::move(navigation)),
-          _scopes(std::move(scopes)) {}
+          _scopes(std::move(scopes)),
+          _clock(std::move(clock)) {}
 
     QCoro::Task<void> execute(const domain::NoParams&) override;
 
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<AuthRepository> _repository;
     std::shared_ptr<domain::AuthNavigation> _navigation;
     std::shared_ptr<core::AppScopes> _scopes;
+    std::shared_ptr<const core::Clock> _clock;
     bool _signingOut = false;
 };
 

@@ -11,7 +11,7 @@ QCoro::Task<void> LogOutUseCase::execute(const domain::NoParams&) {
     }
     _signingOut = true;
     core::runDetached(_repository->logOut(), "sign-out clean-up");
-    co_await core::delay(popDelay);
+    co_await core::delay(popDelay, *_clock);
     co_await _scopes->popScope(core::AppScopeType::auth);
     core::runDetached(_navigation->goToNonAuthZone(), "goToNonAuthZone");
 }
