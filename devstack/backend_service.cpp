@@ -486,7 +486,8 @@ HttpReply BackendService::control(const QHttpServerRequest& request) {
             return jsonReply(sessions);
         }
         if (action == u"streams"_s) {
-            return result({{u"connections"_s, _streams.count()}, {u"accepted"_s, _streams.accepted()}});
+            return result(
+                {{u"connections"_s, _streams.count()}, {u"accepted"_s, _streams.accepted()}});
         }
         return HttpReply::text(404, "Unknown control");
     }

@@ -11,7 +11,6 @@
 
 #include <exception>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,6 +35,16 @@ struct Outcome<void> {
 // The message of a captured failure, or an empty text.
 QString errorMessage(const std::exception_ptr& error);
 
+// Where a helper was called from, for the failures it reports (std::source_location is not in
+// every standard library the project builds with).
+struct CallSite {
+    // Implicit: it is made as a default argument, where the builtins name the caller.
+    CallSite(const char* calledFrom = __builtin_FILE(), int atLine = __builtin_LINE())
+        : file(calledFrom), line(atLine) {}
+    const char* file;
+    int line;
+};
+
 namespace detail {
 template <class T>
 QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) {
@@ -57,8 +66,7 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outco
 // the call, and its outcome then holds that as its error: checking `!error` checks both that the
 // task finished and that it succeeded.
 template <class T>
-Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000,
-                 std::source_location where = std::source_location::current()) {
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000, CallSite where = {}) {
     auto outcome = std::make_shared<Outcome<T>>();
     [[maybe_unused]] auto running = detail::capture(std::move(task), outcome);
     QDeadlineTimer deadline(timeoutMs);
@@ -68,7 +76,7 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000,
     if (!outcome->finished) {
         const std::string message =
             "the awaited task did not finish within " + std::to_string(timeoutMs) + " ms";
-        QTest::qFail(message.c_str(), where.file_name(), int(where.line()));
+        QTest::qFail(message.c_str(), where.file, where.line);
         Outcome<T> timedOut;
         timedOut.error = std::make_exception_ptr(std::runtime_error(message));
         return timedOut;
@@ -79,13 +87,12 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 5000,
 // The value of a task expected to succeed. When it fails or does not finish, the test fails at
 // the call with the task's error, and a default value stands in for the missing one.
 template <class T>
-T awaitValue(QCoro::Task<T> task, int timeoutMs = 5000,
-             std::source_location where = std::source_location::current()) {
+T awaitValue(QCoro::Task<T> task, int timeoutMs = 5000, CallSite where = {}) {
     auto outcome = await(std::move(task), timeoutMs, where);
     if (outcome.finished && outcome.error) {
         const QByteArray message =
             "the awaited task failed: " + errorMessage(outcome.error).toUtf8();
-        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+        QTest::qFail(message.constData(), where.file, where.line);
     }
     return outcome.value ? std::move(*outcome.value) : T{};
 }
@@ -93,13 +100,12 @@ T awaitValue(QCoro::Task<T> task, int timeoutMs = 5000,
 // A task expected to succeed: false, with the test failed at the call, when it failed or did
 // not finish. VELMO_AWAIT_SUCCESS also ends the test function there.
 template <class T>
-bool awaitSuccess(QCoro::Task<T> task, int timeoutMs = 5000,
-                  std::source_location where = std::source_location::current()) {
+bool awaitSuccess(QCoro::Task<T> task, int timeoutMs = 5000, CallSite where = {}) {
     const auto outcome = await(std::move(task), timeoutMs, where);
     if (outcome.finished && outcome.error) {
         const QByteArray message =
             "the awaited task failed: " + errorMessage(outcome.error).toUtf8();
-        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+        QTest::qFail(message.constData(), where.file, where.line);
     }
     return !outcome.error;
 }
