@@ -163,6 +163,8 @@ void ReleaseDownload::cancel() {
 
 void ReleaseDownload::handOver(qint64 installerPid) {
     if (_state != State::ready || !_folder) {
+        // Nothing held to hand over: whoever waits for it is told all the same, never left waiting.
+        QTimer::singleShot(0, this, [this] { Q_EMIT handedOver(); });
         return;
     }
     _folder->setAutoRemove(false);
